@@ -1,0 +1,5 @@
+#include "support/paths.h"
+
+std::string quelmark_binary() { return QUELMARK_BINARY; }
+std::string source_dir() { return QUELMARK_SOURCE_DIR; }
+std::string suites_dir() { return QUELMARK_SUITES_DIR; }
