@@ -1,0 +1,3 @@
+#include "eval/eval_tables.h"
+
+void init_eval_tables() {}
