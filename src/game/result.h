@@ -1,0 +1,26 @@
+// Moves of the game, the rules that end a game and the result texts.
+#pragma once
+
+#include "board/board.h"
+#include "board/move.h"
+
+constexpr int GAME_ON = 0;
+constexpr int STALEMATE = 1;
+constexpr int CHECKMATE = 2;
+constexpr int FIFTY_MOVES = 3;
+constexpr int INSUFFICIENT_MATERIAL = 4;
+constexpr int REPETITION = 5;
+
+// Stores the move in game_history, makes it and reports it under label.
+void record_move(board* b, move* m, const char* label);
+// The game status of the position; the board is unchanged.
+int check_game_end(board* b);
+// After the engine's own move: prints, logs and records a result, if any.
+void report_game_end(board* b, int& game_started);
+// A line that is no command, taken as the opponent's move. Answers 1 when
+// the move was made and the game goes on with the engine to move.
+int handle_move_line(char* line, board* b, int& game_started, int& ponder_done);
+// Appends the result text to "log.result".
+void log_result(int status, int side_to_move, int engine_colour);
+// The console clock line; flag 1 when White is to move.
+void show_clocks(int flag);

@@ -1,0 +1,21 @@
+// The engine's move and pondering on the opponent's time.
+#pragma once
+
+#include "board/board.h"
+#include "board/move.h"
+
+constexpr int TURN_MOVE = 0;
+constexpr int TURN_PONDER = 1;
+
+// The move the engine expects from the opponent while pondering.
+extern move predicted_move;
+// The position, opponent to move, in which pondering started.
+extern board ponder_board;
+extern int successful_predictions;
+extern int failed_predictions;
+
+// mode TURN_MOVE plays the engine's move (book or search); TURN_PONDER thinks
+// on the opponent's time. game_started, in_book and ponder_done belong to the
+// caller's loop and may be changed.
+void engine_turn(board* b, int& game_started, int depth, int& in_book, int mode,
+                 int& ponder_done);
