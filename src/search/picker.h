@@ -1,0 +1,111 @@
+// Move ordering: the staged move picker and the tables that order quiet moves.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/move.h"
+#include "board/types.h"
+
+// One attacked enemy piece and the next own piece to capture it with. The
+// check-evasion generator uses the same record for its candidates.
+struct capture_entry {
+  bitboard attacker;  // 0 = spent
+  bitboard victim;
+  int32_t attacker_type;
+  int32_t score;
+  bitboard used;
+};
+
+// One piece of the side to move with its remaining target squares.
+struct picker_piece_entry {
+  bitboard from_bit;
+  bitboard targets;
+  int32_t type;
+};
+
+struct history_slot {
+  bitboard from_bit;
+  bitboard to_bit;
+  int32_t value;
+  int32_t available;
+  int32_t list_index;
+};
+
+// Killer of one ply: from- and to-square bits (both 0 = empty).
+struct killer_entry {
+  bitboard from_bit;
+  bitboard to_bit;
+  int32_t score;  // written by perft only
+};
+
+constexpr int PICKER_CAPTURES = 32;
+constexpr int PICKER_PIECES = 16;
+
+// Per-node picker state; init_picker before the first pick_move.
+struct move_picker_state {
+  int32_t stage;
+  int32_t evasion_step;
+  int32_t capture_count;
+  int32_t list_count;
+  int32_t killer_index;
+  bitboard seventh_rank_pawns;
+  capture_entry captures[PICKER_CAPTURES];
+  picker_piece_entry list[PICKER_PIECES];
+  history_slot slots[5];
+};
+
+// Probe result bits as probe_hash answers them.
+constexpr int PICK_HASH_MOVE_FOUND = 1;
+constexpr int PICK_REFUTATION_MOVE_FOUND = 2;
+
+// history_table[side][from][to]; kept unsigned so 2^depth additions wrap,
+// read through history_value as the signed 32-bit count.
+extern uint32_t history_table[2][64][64];
+// [colour][piece type][to-square]; read through the accessors below.
+extern uint32_t piece_history_good[2][16][64];
+extern uint32_t piece_history_bad[2][16][64];
+
+inline int32_t history_value(int side, int from, int to) {
+  return static_cast<int32_t>(history_table[side][from][to]);
+}
+inline int32_t piece_history_good_value(int side, int type, int to) {
+  return static_cast<int32_t>(piece_history_good[side][type][to]);
+}
+inline int32_t piece_history_bad_value(int side, int type, int to) {
+  return static_cast<int32_t>(piece_history_bad[side][type][to]);
+}
+
+// Killer table, sized once by alloc_killer_table(max_depth) to
+// 2 * max_depth + 1 entries. Plies outside it have no killer: reads give an
+// empty entry and stores are dropped.
+extern killer_entry* killer_table;
+extern int killer_table_size;
+void alloc_killer_table(int max_depth);
+void free_killer_table();
+const killer_entry* killer_for_ply(int ply);
+void store_killer(int ply, int from, int to, int score);
+
+inline void init_picker(move_picker_state* ps) {
+  ps->stage = 0;
+  ps->evasion_step = 0;
+  ps->capture_count = 0;
+  ps->list_count = 0;
+  ps->killer_index = 0;
+  ps->seventh_rank_pawns = 0;
+}
+
+// Hands out the next pseudo-legal move of the node (from, to, piece and
+// move_type filled); returns 0 when the node has no moves left.
+int pick_move(board* b, move_picker_state* ps, int probe_bits,
+              const uint8_t refutation_move[2], const uint8_t hash_move[2],
+              const killer_entry* killer, move* out, int in_check, int depth);
+
+// Bookkeeping at a beta cut-off by m; searched holds the moves tried before m.
+void record_cutoff(const board* b, const move* m, int depth, int ply, int stage,
+                   const move* searched, int searched_count);
+
+// Zeroes both piece-history tables.
+void clear_move_history();
+// Zeroes history_table (start of every iterative-deepening search).
+void clear_history_table();
