@@ -1,0 +1,266 @@
+// Make and unmake a move, add or remove one piece: every field of the board
+// record but the evaluation scratch is kept up to date incrementally.
+#pragma once
+
+#include "board/board.h"
+#include "board/move.h"
+#include "board/tables.h"
+#include "board/types.h"
+
+// Adds a piece of colour k and type t on the empty square s.
+inline void put_piece(board* b, int k, int t, square s) {
+  b->piece[k][t] |= square_bit[s];
+  b->all_pieces[k] |= square_bit[s];
+  b->rot90[k] |= square_bit[rot90_map[s]];
+  b->rot_a1h8[k] |= square_bit[rot_a1h8_map[s]];
+  b->rot_a8h1[k] |= square_bit[rot_a8h1_map[s]];
+  b->hash_key ^= zobrist_piece[t][k][s];
+  if (t == PAWN) {
+    b->pawn_hash_key ^= zobrist_piece[PAWN][k][s];
+    b->pawn_material[k] += 100;
+  } else {
+    b->material[k] += piece_value[t];
+    b->piece_count[k] += 1;
+  }
+  b->boardarr[s] = static_cast<int8_t>(t);
+}
+
+// Removes the piece of colour k and type t from square s.
+inline void take_piece(board* b, int k, int t, square s) {
+  b->piece[k][t] &= ~square_bit[s];
+  b->all_pieces[k] &= ~square_bit[s];
+  b->rot90[k] &= ~square_bit[rot90_map[s]];
+  b->rot_a1h8[k] &= ~square_bit[rot_a1h8_map[s]];
+  b->rot_a8h1[k] &= ~square_bit[rot_a8h1_map[s]];
+  b->hash_key ^= zobrist_piece[t][k][s];
+  if (t == PAWN) {
+    b->pawn_hash_key ^= zobrist_piece[PAWN][k][s];
+    b->pawn_material[k] -= 100;
+  } else {
+    b->material[k] -= piece_value[t];
+    b->piece_count[k] -= 1;
+  }
+  b->boardarr[s] = EMPTY;
+}
+
+// Fatal path of unmake_move: a capture whose old_to_square is no piece.
+[[noreturn]] void unmake_move_fault(board* b, move* m);
+
+namespace makemove_detail {
+
+// Castling states 1..3: some right left and not yet castled.
+inline bool has_rights(int c) { return c != 0 && c != CASTLED; }
+
+// Square of the pawn taken en passant: the mover's rank, the target's file.
+inline square passant_victim(square from, square to) {
+  return first_bit(rook_lines[from] & file_mask[file_of_square(to)]);
+}
+
+}  // namespace makemove_detail
+
+// Plays the move for the side to move; depth only feeds capture_bonus.
+inline void make_move(board* b, move* mv, int depth) {
+  using namespace makemove_detail;
+  const int m = b->side_to_move;
+  const int o = 1 - m;
+  const square from = mv->from_square;
+  const square to = mv->to_square;
+  const int mover = mv->moving_piece;
+  const unsigned type = mv->move_type;
+
+  // 1. Side to move.
+  b->side_to_move = static_cast<int8_t>(o);
+  b->hash_key ^= zobrist_side;
+
+  // 2. King moves give up both rights; castling also moves the rook.
+  if (mover == KING) {
+    if (type & CASTLE) {
+      if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
+      if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
+      b->hash_key ^= zobrist_castle[m][4];
+      b->castling[m] = CASTLED;
+      if (to == 62 || to == 6) {
+        take_piece(b, m, ROOK, to + 1);
+        put_piece(b, m, ROOK, to - 1);
+      } else {
+        take_piece(b, m, ROOK, to - 2);
+        put_piece(b, m, ROOK, to + 1);
+      }
+    } else if (has_rights(b->castling[m])) {
+      if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
+      if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
+      b->castling[m] = 0;
+    }
+  } else if (mover == ROOK) {
+    // 3. A rook leaving its corner gives up that side's right.
+    if (has_rights(b->castling[m]) && (rook_corners[m] & square_bit[from])) {
+      if (file_of_square(from) == 0) {
+        if (b->castling[m] & CASTLE_QUEENSIDE) {
+          b->hash_key ^= zobrist_castle[m][1];
+          b->castling[m] &= ~CASTLE_QUEENSIDE;
+        }
+      } else if (b->castling[m] & CASTLE_KINGSIDE) {
+        b->hash_key ^= zobrist_castle[m][2];
+        b->castling[m] &= ~CASTLE_KINGSIDE;
+      }
+    }
+  }
+
+  // 4. Capture.
+  if (!(type & CAPTURE)) {
+    mv->old_to_square = EMPTY;
+  } else {
+    // 4.2 A rook taken on its corner costs its owner that right.
+    if (b->boardarr[to] == ROOK && (rook_corners[o] & square_bit[to]) &&
+        has_rights(b->castling[o])) {
+      if (file_of_square(to) == 0) {
+        if (b->castling[o] & CASTLE_QUEENSIDE) {
+          b->hash_key ^= zobrist_castle[o][1];
+          b->castling[o] &= ~CASTLE_QUEENSIDE;
+        }
+      } else if (b->castling[o] & CASTLE_KINGSIDE) {
+        b->hash_key ^= zobrist_castle[o][2];
+        b->castling[o] &= ~CASTLE_KINGSIDE;
+      }
+    }
+    if (!(type & EN_PASSANT)) {
+      mv->old_to_square = b->boardarr[to];
+      take_piece(b, o, b->boardarr[to], to);
+    } else {
+      take_piece(b, o, PAWN, passant_victim(from, to));
+      mv->old_to_square = EMPTY;
+    }
+  }
+
+  // 5. Move number.
+  b->half_move_number += 1;
+
+  // 6. Counters and the new en-passant square.
+  int new_passant = 0;
+  if (mover == PAWN) {
+    b->fifty_move_countdown = 100;
+    if (type & (CAPTURE | PROMOTION_MASK))
+      b->capture_bonus[m] = static_cast<int8_t>(b->capture_bonus[m] + depth);
+    if ((second_rank[m] & square_bit[from]) && (fourth_rank[m] & square_bit[to]))
+      new_passant = m == WHITE ? from - 8 : from + 8;
+  } else if (type & CAPTURE) {
+    b->capture_bonus[m] = static_cast<int8_t>(b->capture_bonus[m] + depth);
+    b->fifty_move_countdown = 100;
+  } else {
+    b->fifty_move_countdown = static_cast<int8_t>(b->fifty_move_countdown - 1);
+  }
+
+  // 7. En-passant key.
+  if (b->passant != new_passant) {
+    b->hash_key ^= zobrist_passant[b->passant] ^ zobrist_passant[new_passant];
+    b->passant = static_cast<int8_t>(new_passant);
+  }
+
+  // 8, 9. The piece itself; a promotion puts the new piece instead.
+  take_piece(b, m, mover, from);
+  if (type & PROMOTION_MASK)
+    put_piece(b, m, promotion_piece[type & PROMOTION_MASK], to);
+  else
+    put_piece(b, m, mover, to);
+}
+
+// Takes back the move last made with this record and the same depth.
+inline void unmake_move(board* b, move* mv, int depth) {
+  using namespace makemove_detail;
+  const int o = b->side_to_move;
+  const int m = 1 - o;
+  const square from = mv->from_square;
+  const square to = mv->to_square;
+  const int mover = mv->moving_piece;
+  const unsigned type = mv->move_type;
+
+  // 1. Side to move.
+  b->side_to_move = static_cast<int8_t>(m);
+  b->hash_key ^= zobrist_side;
+
+  // 2. King moves: rights back, rook back after castling.
+  if (mover == KING) {
+    if (type & CASTLE) {
+      b->hash_key ^= zobrist_castle[m][4];
+      b->castling[m] = mv->old_castling[m];
+      if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
+      if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
+      if (to == 62 || to == 6) {
+        take_piece(b, m, ROOK, to - 1);
+        put_piece(b, m, ROOK, to + 1);
+      } else {
+        take_piece(b, m, ROOK, to + 1);
+        put_piece(b, m, ROOK, to - 2);
+      }
+    } else {
+      if (has_rights(mv->old_castling[m])) {
+        const int lost = mv->old_castling[m] ^ b->castling[m];
+        if (lost & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
+        if (lost & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
+      }
+      b->castling[m] = mv->old_castling[m];
+    }
+  } else if (mover == ROOK) {
+    // 3. Rook back on its corner: its right comes back.
+    if (has_rights(mv->old_castling[m]) && (rook_corners[m] & square_bit[from])) {
+      if (file_of_square(from) == 0) {
+        if (mv->old_castling[m] & CASTLE_QUEENSIDE) {
+          b->hash_key ^= zobrist_castle[m][1];
+          b->castling[m] |= CASTLE_QUEENSIDE;
+        }
+      } else if (mv->old_castling[m] & CASTLE_KINGSIDE) {
+        b->hash_key ^= zobrist_castle[m][2];
+        b->castling[m] |= CASTLE_KINGSIDE;
+      }
+    }
+  }
+
+  // 4. A rook taken on its corner: the owner's right comes back.
+  if ((type & CAPTURE) && mv->old_to_square == ROOK &&
+      (rook_corners[o] & square_bit[to]) && has_rights(mv->old_castling[o])) {
+    if (file_of_square(to) == 0) {
+      if (mv->old_castling[o] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[o][1];
+    } else if (mv->old_castling[o] & CASTLE_KINGSIDE) {
+      b->hash_key ^= zobrist_castle[o][2];
+    }
+    b->castling[o] = mv->old_castling[o];
+  }
+
+  // 5. The piece back on its square.
+  if (type & PROMOTION_MASK)
+    take_piece(b, m, promotion_piece[type & PROMOTION_MASK], to);
+  else
+    take_piece(b, m, mover, to);
+  put_piece(b, m, mover, from);
+
+  // 6. Move number.
+  b->half_move_number -= 1;
+
+  // 7. En-passant key.
+  if (b->passant != mv->old_passant) {
+    b->hash_key ^= zobrist_passant[b->passant] ^ zobrist_passant[mv->old_passant];
+    b->passant = mv->old_passant;
+  }
+
+  // 8. Counters.
+  if (mover == PAWN) {
+    b->fifty_move_countdown = mv->old_fifty;
+    if (type & (CAPTURE | PROMOTION_MASK))
+      b->capture_bonus[m] = static_cast<int8_t>(b->capture_bonus[m] - depth);
+  } else if (type & CAPTURE) {
+    b->capture_bonus[m] = static_cast<int8_t>(b->capture_bonus[m] - depth);
+    b->fifty_move_countdown = mv->old_fifty;
+  } else {
+    b->fifty_move_countdown = static_cast<int8_t>(b->fifty_move_countdown + 1);
+  }
+
+  // 9. The captured piece.
+  if (!(type & CAPTURE)) return;
+  if (type & EN_PASSANT) {
+    put_piece(b, o, PAWN, passant_victim(from, to));
+  } else if (mv->old_to_square >= PAWN && mv->old_to_square <= QUEEN) {
+    put_piece(b, o, mv->old_to_square, to);
+  } else {
+    unmake_move_fault(b, mv);
+  }
+}

@@ -1,0 +1,155 @@
+// Precomputed geometry, attack tables and Zobrist keys; filled once by
+// init_tables (keys by the hash-table set-up) and read-only afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/types.h"
+
+// Bit tables.
+extern bitboard square_bit[64];
+extern bitboard bits_below[64];
+extern bitboard bits_above[64];
+extern int pop16[65536];
+extern int lsb16[65536];  // -1 for 0
+extern int msb16[65536];  // -1 for 0
+
+// Geometry.
+extern bitboard file_mask[8];
+extern int file_of[64];
+extern int row_of[64];
+extern int rot90_map[64];
+extern int rot_a1h8_map[64];
+extern int rot_a8h1_map[64];
+extern int rot90_inverse[64];
+extern int rot_a1h8_inverse[64];
+extern int rot_a8h1_inverse[64];
+extern int a1h8_length[64];
+extern int a1h8_first[64];
+extern int a8h1_length[64];
+extern int a8h1_first[64];
+extern int low_mask[9];
+extern int direction[64][64];
+extern bitboard ray[64][19];  // [s][d + 9]
+extern bitboard rook_lines[64];
+extern bitboard bishop_lines[64];
+extern int king_distance[64][64];
+extern int edge_distance[64];
+
+// Attacks.
+extern bitboard knight_attacks[64];
+extern bitboard king_attacks[64];
+extern bitboard pawn_attacks[2][64];
+extern int pawn_push[2][64];  // -1 on rank 1 and rank 8
+extern bitboard rank_attacks[64][256];
+extern bitboard file_attacks[64][256];
+extern bitboard a1h8_attacks[64][256];
+extern bitboard a8h1_attacks[64][256];
+
+// Per-colour masks.
+extern bitboard second_rank[2];
+extern bitboard third_rank[2];
+extern bitboard fourth_rank[2];
+extern bitboard promotion_rank[2];
+extern bitboard rook_corners[2];
+
+// Constants.
+extern int piece_value[6];
+extern int promotion_piece[256];  // indexed by move_type & PROMOTION_MASK
+extern bitboard light_squares;
+extern bitboard dark_squares;
+
+// Zobrist keys, drawn with random64 by the hash-table set-up.
+extern uint64_t zobrist_piece[6][2][64];  // [type][colour][square]
+extern uint64_t zobrist_castle[2][5];     // [colour][castling state]
+extern uint64_t zobrist_passant[64];      // entry 0 = no target
+extern uint64_t zobrist_side;
+
+// Builds every table (then the evaluation's tables); once, at start-up.
+void init_tables();
+
+// One Zobrist key from five successive rand() results.
+uint64_t random64();
+
+// Bit scans; -1 for an empty bitboard.  Same answers as the 16-bit tables.
+inline int first_bit(bitboard b) { return b ? __builtin_ctzll(b) : -1; }
+inline int last_bit(bitboard b) { return b ? 63 - __builtin_clzll(b) : -1; }
+inline int bit_count(bitboard b) { return __builtin_popcountll(b); }
+
+inline bitboard get_ray(square s, int d) { return ray[s][d + 9]; }
+
+// Sliding look-ups on explicit occupancies, each in its own layout:
+// occ = plain squares, occ90 = rot90 layout, occ_a1h8 / occ_a8h1 = diagonal
+// layouts.  Callers may add or remove squares first to ask "what if".
+inline bitboard rank_attacks_bb(square s, bitboard occ) {
+  return rank_attacks[s][(occ >> (8 * row_of_square(s))) & 255];
+}
+inline bitboard file_attacks_bb(square s, bitboard occ90) {
+  return file_attacks[s][(occ90 >> (8 * file_of_square(s))) & 255];
+}
+inline bitboard a1h8_attacks_bb(square s, bitboard occ_a1h8) {
+  return a1h8_attacks[s][(occ_a1h8 >> rot_a1h8_map[a1h8_first[s]]) &
+                         low_mask[a1h8_length[s]]];
+}
+inline bitboard a8h1_attacks_bb(square s, bitboard occ_a8h1) {
+  return a8h1_attacks[s][(occ_a8h1 >> rot_a8h1_map[a8h1_first[s]]) &
+                         low_mask[a8h1_length[s]]];
+}
+inline bitboard rook_attacks_bb(square s, bitboard occ, bitboard occ90) {
+  return rank_attacks_bb(s, occ) | file_attacks_bb(s, occ90);
+}
+inline bitboard bishop_attacks_bb(square s, bitboard occ_a1h8,
+                                  bitboard occ_a8h1) {
+  return a1h8_attacks_bb(s, occ_a1h8) | a8h1_attacks_bb(s, occ_a8h1);
+}
+
+// The four occupancy layouts of both colours together.
+struct occupancy {
+  bitboard normal;
+  bitboard r90;
+  bitboard a1h8;
+  bitboard a8h1;
+};
+
+inline occupancy board_occupancy(const board* b) {
+  return {b->all_pieces[WHITE] | b->all_pieces[BLACK],
+          b->rot90[WHITE] | b->rot90[BLACK],
+          b->rot_a1h8[WHITE] | b->rot_a1h8[BLACK],
+          b->rot_a8h1[WHITE] | b->rot_a8h1[BLACK]};
+}
+inline void occupancy_add(occupancy* o, square s) {
+  o->normal |= square_bit[s];
+  o->r90 |= square_bit[rot90_map[s]];
+  o->a1h8 |= square_bit[rot_a1h8_map[s]];
+  o->a8h1 |= square_bit[rot_a8h1_map[s]];
+}
+inline void occupancy_remove(occupancy* o, square s) {
+  o->normal &= ~square_bit[s];
+  o->r90 &= ~square_bit[rot90_map[s]];
+  o->a1h8 &= ~square_bit[rot_a1h8_map[s]];
+  o->a8h1 &= ~square_bit[rot_a8h1_map[s]];
+}
+
+inline bitboard rook_attacks_bb(square s, const occupancy& o) {
+  return rank_attacks_bb(s, o.normal) | file_attacks_bb(s, o.r90);
+}
+inline bitboard bishop_attacks_bb(square s, const occupancy& o) {
+  return a1h8_attacks_bb(s, o.a1h8) | a8h1_attacks_bb(s, o.a8h1);
+}
+inline bitboard queen_attacks_bb(square s, const occupancy& o) {
+  return rook_attacks_bb(s, o) | bishop_attacks_bb(s, o);
+}
+
+// Attacks in the board's present occupancy.
+inline bitboard rook_attacks_bb(const board* b, square s) {
+  return rank_attacks_bb(s, b->all_pieces[WHITE] | b->all_pieces[BLACK]) |
+         file_attacks_bb(s, b->rot90[WHITE] | b->rot90[BLACK]);
+}
+inline bitboard bishop_attacks_bb(const board* b, square s) {
+  return a1h8_attacks_bb(s, b->rot_a1h8[WHITE] | b->rot_a1h8[BLACK]) |
+         a8h1_attacks_bb(s, b->rot_a8h1[WHITE] | b->rot_a8h1[BLACK]);
+}
+inline bitboard queen_attacks_bb(const board* b, square s) {
+  return rook_attacks_bb(b, s) | bishop_attacks_bb(b, s);
+}
