@@ -1,1 +1,34 @@
-int main() { return 0; }
+#include <cstdio>
+
+#include "board/tables.h"
+#include "search/hash.h"
+#include "shell/log.h"
+#include "shell/loop.h"
+#include "shell/seed.h"
+
+int main() {
+  // 1. Unbuffered streams.
+  setvbuf(stdin, nullptr, _IONBF, 0);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+
+  // 2. Start of this run in the info log.
+  write_log("------------------------------");
+
+  // 3. Random generator from the time of day.
+  seed_random();
+
+  // 4. Precomputed tables.
+  init_tables();
+
+  // 5. Hash tables and Zobrist keys; prints their sizes.
+  alloc_hash_tables();
+
+  // 6. - 8. Banner.
+  printf("\nThis is %s v. %s\n", "Quelmark", "0.80 ZQ");
+  printf("A chess engine for the console and xboard-protocol interfaces.\n");
+  printf("\nType 'help' for a list of commands.\n");
+
+  // 9.
+  command_loop();
+  return 0;
+}

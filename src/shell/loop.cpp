@@ -1,0 +1,114 @@
+#include "shell/loop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "game/record.h"
+#include "game/turn.h"
+#include "game/xboard.h"
+#include "search/hash.h"
+#include "search/picker.h"
+#include "shell/console.h"
+#include "shell/input.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+namespace {
+
+void prompt() { fprintf(stderr, ">"); }
+
+void report_overlong_line() {
+  if (xboard_mode) {
+    write_log("Input line too long, ignored.");
+    printf("Error (line too long): line ignored\n");
+  } else {
+    printf("Line too long (more than 98 characters), ignored.\n");
+  }
+}
+
+}  // namespace
+
+void command_loop() {
+  // 1. Loop state.
+  loop_state state;
+
+  // 2. Game record.
+  alloc_game_record();
+
+  // 3. Input hand-over and the reader thread. Without it no line can ever arrive.
+  input_ready.store(0, std::memory_order_release);
+  if (!start_input_thread()) fatal_exit("", "Couldn't start search thread.");
+
+  // 4. Line buffer, board, killer table.
+  char line_buffer[INPUT_BUFFER_SIZE];
+  board game_board{};
+  alloc_killer_table(max_depth);
+
+  // 5. Initial position.
+  set_board_from_fen(&game_board, START_FEN);
+  clear_move_history();
+
+  // 6. Prompt.
+  if (!xboard_mode) prompt();
+
+  while (state.loop_running) {
+    // End of input once every line before it has been handled: end as after "quit".
+    if (input_exhausted()) {
+      state.game_started = 0;
+      state.loop_running = 0;
+      stop_input_thread();
+      if (!xboard_mode) prompt();
+      break;
+    }
+
+    // 1. Ponder on the opponent's time.
+    if (state.game_started && ponder_enabled && !state.ponder_done &&
+        game_board.side_to_move != engine_colour)
+      engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
+                  state.ponder_done);
+
+    // 2. Wait for a line.
+    if (!input_ready.load(std::memory_order_acquire)) {
+      usleep(50);
+      continue;
+    }
+
+    // 3. Take our own copy.
+    memcpy(line_buffer, input_buffer, INPUT_BUFFER_SIZE);
+    line_buffer[INPUT_BUFFER_SIZE - 1] = '\0';
+    int overlong = input_overlong;
+
+    // 4. "quit" stops the reader while the line is still marked as waiting, so the
+    // reader sees its stop flag before it would start another read.
+    if (!overlong && strcmp(line_buffer, "quit") == 0) {
+      state.game_started = 0;
+      state.loop_running = 0;
+      stop_input_thread();
+    }
+
+    // 5. Hand the buffer back.
+    input_ready.store(0, std::memory_order_release);
+
+    // 6. Match the line.
+    if (overlong) {
+      report_overlong_line();
+    } else if (xboard_mode) {
+      write_log(line_buffer);
+      xboard_command(line_buffer, &game_board, state.game_started, state.in_book,
+                     state.ponder_done, state.loop_running);
+    } else {
+      console_command(line_buffer, &game_board, state);
+    }
+
+    // 7. Prompt, unless the line switched to xboard mode.
+    if (!xboard_mode) prompt();
+  }
+
+  free_killer_table();
+  free_game_record();
+  free_hash_tables();
+}

@@ -1,0 +1,10 @@
+// Global settings of the program, one instance each.
+#pragma once
+
+extern int xboard_mode;           // 0 = console, 1 = xboard; never cleared once set
+extern int max_depth;             // deepest iteration; also the perft limit
+extern int ponder_enabled;        // pondering and input polling during a search
+extern int engine_colour;         // colour the engine plays
+extern int post_enabled;          // thinking output of the search
+extern int game_history_size;     // capacity of game_history in entries
+extern int repetition_list_size;  // capacity of repetition_list in entries
