@@ -1,0 +1,53 @@
+// Pawn structure: the cached pawn record, its hash table and the shelter index.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/types.h"
+
+struct pawn_info {
+  uint64_t key;  // pawn_hash_key the record was computed for
+  int32_t pawn_score[2];
+  bitboard passed_files[2];
+  bitboard backward_files[2];
+  bitboard outpost_squares[2];  // [BLACK]: in front of white's backward pawns
+  bitboard open_files;
+  bitboard half_open_files[2];
+  bitboard doubled_isolated[2];
+  uint8_t center_state;  // 0 closed, 1 half-open, 2 open
+  uint8_t shelter[8];    // wb, bb, wg, bg, we, be, wd, bd zones
+  // Sits in the tail padding: 0 in zero-filled memory, so an entry that was
+  // never written matches no key (not even 0, the key without pawns).
+  uint8_t valid;
+};
+
+static_assert(sizeof(pawn_info) == (sizeof(void*) == 8 ? 120 : 116),
+              "pawn_info is 120 bytes on 64-bit builds, 116 on 32-bit builds");
+
+// Indices into pawn_info::shelter.
+constexpr int SHELTER_B = 0;  // + colour
+constexpr int SHELTER_G = 2;
+constexpr int SHELTER_E = 4;
+constexpr int SHELTER_D = 6;
+
+constexpr uint64_t PAWN_HASH_MASK = 8191;
+
+// The record of the position being evaluated; filled by evaluate_pawns.
+extern pawn_info current_pawn_info;
+
+// Search statistics; zeroed when the root move list is built. Unsigned so a
+// long search wraps instead of overflowing; read as int32_t when printed.
+extern uint32_t pawn_hash_probes;
+extern uint32_t pawn_hash_hits;
+
+// Fills current_pawn_info (from pawn_hashtable or by computing and storing
+// it) and adds the two pawn scores to the totals.
+void evaluate_pawns(const board* b, int* white_total, int* black_total);
+
+// Shelter weakness 0..15 of colour c's pawns for a king on file f (b, d, e
+// or g).
+int pawn_shelter(const board* b, int f, int c);
+
+// Marks every pawn_hashtable entry as never written.
+void clear_pawn_hashtable();
