@@ -1,0 +1,86 @@
+#include "board/legal.h"
+
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "shell/log.h"
+
+int is_legal_move(move* m, board* b) {
+  // 1. Only the queen promotion is generated.
+  uint8_t wanted = m->move_type;
+  if (wanted & PROMOTION_MASK)
+    wanted = static_cast<uint8_t>((wanted & ~PROMOTION_MASK) | PROMOTE_QUEEN);
+
+  // 2. Find it among the generated moves and try it.
+  move_list_entry list[MOVE_LIST_SIZE];
+  int count = 0;
+  generate_moves(b, list, &count);
+  if (m->from_square < 0 || m->from_square > 63 || m->to_square < 0 || m->to_square > 63)
+    return 0;
+  for (int i = 0; i < count; i++) {
+    if (list[i].type != m->moving_piece || first_bit(list[i].from_bit) != m->from_square ||
+        !(list[i].targets & square_bit[m->to_square]))
+      continue;
+    move work = *m;
+    work.move_type = classify_move(b, &work);
+    if (work.move_type != wanted) return 0;
+    m->old_castling[WHITE] = work.old_castling[WHITE] = b->castling[WHITE];
+    m->old_castling[BLACK] = work.old_castling[BLACK] = b->castling[BLACK];
+    m->old_passant = work.old_passant = b->passant;
+    m->old_fifty = work.old_fifty = b->fifty_move_countdown;
+    make_move(b, &work, 0);
+    const bool illegal = in_check(b, 1 - b->side_to_move);
+    unmake_move(b, &work, 0);
+    return illegal ? 0 : 1;
+  }
+
+  // 3. Not a generated move.
+  return 0;
+}
+
+void build_root_move_list(board* b, root_move_entry** list, int* count) {
+  // 1. Search statistics and the evaluation's root snapshot.
+  pawn_hash_probes = 0;
+  pawn_hash_hits = 0;
+  for (int c = WHITE; c <= BLACK; c++) {
+    const bitboard* p = b->piece[c];
+    root_pawn_material[c] = 100 * bit_count(p[PAWN]);
+    root_material[c] = 300 * (bit_count(p[KNIGHT]) + bit_count(p[BISHOP])) +
+                       500 * bit_count(p[ROOK]) + 900 * bit_count(p[QUEEN]) +
+                       10000 * bit_count(p[KING]);
+  }
+
+  // 2. Pseudo-legal moves; a capturable king cannot be searched.
+  move_list_entry moves[MOVE_LIST_SIZE];
+  int entries = 0;
+  if (generate_moves(b, moves, &entries) == -1)
+    fatal_exit("ERROR!!! ILLEGAL MOVES SHOULD NOT BE FOUND HERE!\n",
+               "ERROR!!! ILLEGAL MOVES SHOULD NOT BE FOUND HERE!");
+
+  // 3. One entry per target, entry by entry, lowest target first.
+  int total = 0;
+  for (int i = 0; i < entries; i++) total += bit_count(moves[i].targets);
+  root_move_entry* out =
+      static_cast<root_move_entry*>(std::malloc(sizeof(root_move_entry) * (total > 0 ? total : 1)));
+  if (!out) fatal_exit("Out of memory for the root move list.\n", "Out of memory for the root move list.");
+  int n = 0;
+  for (int i = 0; i < entries; i++) {
+    move m{};
+    m.from_square = static_cast<int8_t>(first_bit(moves[i].from_bit));
+    m.moving_piece = static_cast<int8_t>(moves[i].type);
+    for (bitboard t = moves[i].targets; t; t &= t - 1) {
+      m.to_square = static_cast<int8_t>(first_bit(t));
+      out[n++] = {moves[i].from_bit, square_bit[m.to_square], moves[i].type,
+                  classify_move(b, &m), 0};
+    }
+  }
+  *list = out;
+  *count = n;
+}
+
+void free_root_move_list(root_move_entry* list) { std::free(list); }
