@@ -1,0 +1,25 @@
+// Iterative deepening over the root moves.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/legal.h"
+
+// State of the running search, read by the clocks (search/time.h) and the report.
+extern int iteration_counter;         // depth being searched; 2 at the start
+extern int moves_searched_this_pass;  // root moves searched in this pass
+extern int moves_searched_last_pass;  // in the previous pass (root moves before the first)
+extern int depth_researches;          // re-searches of the current depth
+extern int depth_fail_lows;           // fail lows of the current depth
+extern int best_so_far;
+extern int previous_best;
+extern int recapture_flag;
+
+// Searches the root moves depth after depth from 2 up to depth_limit. mode is
+// MODE_THINK, MODE_FIND_PONDER_MOVE or MODE_PONDER (search/time.h). The
+// scores of the last completed depth are written back into list. Returns
+// search_state with SEARCH_COMPLETED added unless aborted or pondering.
+int iterative_deepening(board* b, root_move_entry* list, int count, int depth_limit, int mode,
+                        int* depth_reached, int64_t* nodes_last_depth,
+                        int64_t* nodes_earlier_depth, int left_book);

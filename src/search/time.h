@@ -1,0 +1,66 @@
+// The two game clocks, the time-control settings and the thinking budget.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+// Search modes, shared with iterative_deepening.
+constexpr int MODE_THINK = 1;
+constexpr int MODE_FIND_PONDER_MOVE = 2;
+constexpr int MODE_PONDER = 3;
+
+// Time-control settings (milliseconds).
+extern int engine_time;        // engine's remaining clock time
+extern int opponent_time;      // opponent's remaining clock time
+extern int base_time;          // one period of a conventional control
+extern int moves_per_session;  // moves per period of a conventional control
+extern int increment;          // increment per move
+extern int timectrl;           // 1 conventional, 2 incremental, 3 whole game
+extern int fixed_time;         // flag: fixed time per move
+extern int fixed_move_time;    // the fixed time per move
+
+// Clock state. Clock times are now_ms values; -1 = clock stopped.
+extern int32_t engine_clock_start;
+extern int32_t opponent_clock_start;
+extern int32_t iteration_start;
+extern int64_t game_time_used;    // thinking time used in this game
+extern int64_t game_time_budget;  // thinking time the allocation expected
+
+// Budget of the current search.
+extern int time_per_move;
+extern int max_time;
+
+// Milliseconds from a steady clock, taken modulo 2^32; never -1.
+int32_t now_ms();
+// 0 when start is -1, else now_ms() - start in 32-bit arithmetic.
+int32_t elapsed_since(int32_t start);
+
+// Tests replace the clock; nullptr restores the steady clock.
+using clock_source = int64_t (*)();
+void set_clock_source(clock_source source);
+
+void start_engine_clock();
+void stop_engine_clock();
+void start_opponent_clock();
+void stop_opponent_clock();
+// Puts back engine_time, game_time_budget and game_time_used as
+// start_engine_clock saved them.
+void restore_engine_clock();
+
+// Sets time_per_move and max_time for a search in mode 1, 2 or 3 and prints
+// the budget.
+void allocate_time(const board* b, int mode, int left_book);
+
+// Called every 1000 nodes; nonzero when the search must stop.
+int time_check();
+// The extension rules once the budget is spent; nonzero = stop.
+int time_extension_check(int32_t elapsed);
+// Rules after a completed depth (not while pondering); nonzero = stop.
+int iteration_time_stop();
+
+// The opponent played the predicted move: the pondering time counts as ours.
+void credit_ponder_time();
+
+// Prints a duration without a newline.
+void format_duration(int ms);
