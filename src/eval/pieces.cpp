@@ -1,0 +1,182 @@
+#include "eval/pieces.h"
+
+#include <cstdlib>
+
+#include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "eval/pawns.h"
+
+namespace {
+
+inline square king_square(const board* b, int c) { return first_bit(b->piece[c][KING]); }
+
+inline int file_distance(square a, square b) { return std::abs((a & 7) - (b & 7)); }
+
+// The squares of s's file in front of s, seen from colour c.
+inline bitboard front_file(int c, square s) { return get_ray(s, c == WHITE ? -8 : 8); }
+
+// Rank 7 for white, rank 2 for black.
+constexpr bitboard seventh_rank(int c) { return c == WHITE ? 0xff00ull : 0x00ff000000000000ull; }
+// Rank 8 for white, rank 1 for black: where c finds the enemy king.
+constexpr bitboard eighth_rank(int c) { return c == WHITE ? 0xffull : 0xff00000000000000ull; }
+
+// Squares of the four directions from s up to, not including, the first
+// square in stop.
+inline int slide_count(square s, bitboard stop, const int* dirs) {
+  int n = 0;
+  for (int i = 0; i < 4; i++) {
+    const int d = dirs[i];
+    const bitboard r = get_ray(s, d);
+    const bitboard hit = r & stop;
+    if (!hit) {
+      n += bit_count(r);
+    } else {
+      const square x = d > 0 ? first_bit(hit) : last_bit(hit);
+      n += bit_count(r) - bit_count(get_ray(x, d)) - 1;
+    }
+  }
+  return n;
+}
+
+constexpr int straight_dirs[4] = {-8, -1, 1, 8};
+constexpr int diagonal_dirs[4] = {-9, -7, 7, 9};
+
+}  // namespace
+
+void evaluate_knights(board* b, int* white_total, int* black_total) {
+  int* total[2] = {white_total, black_total};
+  for (int c = WHITE; c <= BLACK; c++) {
+    const int e = opponent(c);
+    const square ek = king_square(b, e);
+    const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
+    for (bitboard n = b->piece[c][KNIGHT]; n; n &= n - 1) {
+      const square s = first_bit(n);
+      // 1.
+      *total[c] += knight_square_table[s];
+      // 2. Outpost no enemy pawn can ever chase away, defended by a pawn.
+      const int v = knight_outpost_table[c == WHITE ? s : s ^ 56];
+      if (v && !(enemy_pawns & attack_span[e][s]) && (pawn_attacks[e][s] & own_pawns))
+        *total[c] += v;
+      // 3.
+      if (b->king_attack_on[c]) b->king_tropism[c] += knight_tropism[king_distance[s][ek]];
+    }
+    *total[c] += 8 * bit_count(b->piece[c][KNIGHT] & current_pawn_info.outpost_squares[c]);
+  }
+  const bitboard wn = b->piece[WHITE][KNIGHT], bn = b->piece[BLACK][KNIGHT];
+  const bitboard wp = b->piece[WHITE][PAWN], bp = b->piece[BLACK][PAWN];
+  if ((wn & square_bit[19]) && (bp & square_bit[11])) *white_total += 12;  // d6, d7
+  if ((wn & square_bit[20]) && (bp & square_bit[12])) *white_total += 12;  // e6, e7
+  if ((bn & square_bit[43]) && (wp & square_bit[51])) *black_total += 12;  // d3, d2
+  if ((bn & square_bit[44]) && (wp & square_bit[52])) *black_total += 12;  // e3, e2
+}
+
+void evaluate_queens(board* b, int* white_total, int* black_total) {
+  int* total[2] = {white_total, black_total};
+  for (int c = WHITE; c <= BLACK; c++) {
+    const int e = opponent(c);
+    const square ek = king_square(b, e);
+    const bitboard queens = b->piece[c][QUEEN];
+    for (bitboard q = queens; q; q &= q - 1) {
+      const square s = first_bit(q);
+      // 1.
+      *total[c] += queen_square_table[s];
+      // 2. Tropism: the nearer of the king distance and an unobstructed file.
+      if (b->king_attack_on[c]) {
+        const int fd = (b->piece[c][PAWN] & front_file(c, s)) ? 7 : file_distance(ek, s);
+        const int by_distance = queen_tropism[king_distance[s][ek]];
+        const int by_file = queen_file_tropism[fd];
+        b->king_tropism[c] += by_distance > by_file ? by_distance : by_file;
+      }
+    }
+    if (!queens) continue;
+    // Queen and rook together on the seventh.
+    if ((queens & seventh_rank(c)) && (b->piece[c][ROOK] & seventh_rank(c))) *total[c] += 50;
+    // A queen on the wrong wing, away from the enemy king.
+    if (b->pawn_material[c] > 400) {
+      const bitboard ekb = b->piece[e][KING];
+      if (ekb & kingside_two_files)
+        *total[c] -= 30 * bit_count(queens & queenside_two_files);
+      else if (ekb & queenside_two_files)
+        *total[c] -= 30 * bit_count(queens & kingside_two_files);
+    }
+  }
+}
+
+void evaluate_rooks(board* b, int* white_total, int* black_total) {
+  int* total[2] = {white_total, black_total};
+  const pawn_info& p = current_pawn_info;
+  const bitboard occupied = b->all_pieces[WHITE] | b->all_pieces[BLACK];
+  const int open_count = bit_count(p.open_files) / 8;
+  const int open_row = open_count < 3 ? open_count : 3;
+  for (int c = WHITE; c <= BLACK; c++) {
+    const int e = opponent(c);
+    const square ek = king_square(b, e);
+    const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
+    const bitboard rooks = b->piece[c][ROOK];
+    const int seventh_bonus = bit_count(rooks & seventh_rank(c)) >= 2 ? 34 : 24;
+    const bool seventh_target =
+        (b->piece[e][KING] & eighth_rank(c)) || (enemy_pawns & seventh_rank(c));
+    for (bitboard r = rooks; r; r &= r - 1) {
+      const square s = first_bit(r);
+      const int f = s & 7, row = s >> 3;
+      const bitboard fm = file_mask[f];
+      // 1.
+      *total[c] += rook_file_table[f];
+      // 2. Behind its own passed pawn (behind = further from promotion).
+      if ((p.passed_files[c] & fm) && bit_count(own_pawns & fm) == 1) {
+        const int pawn_row = first_bit(own_pawns & fm) >> 3;
+        if (c == WHITE ? row > pawn_row : row < pawn_row) *total[c] += 24;
+      }
+      // 3. Behind an enemy passed pawn.
+      if ((p.passed_files[e] & fm) && bit_count(enemy_pawns & fm) == 1) {
+        const int pawn_row = first_bit(enemy_pawns & fm) >> 3;
+        if (c == WHITE ? row < pawn_row : row > pawn_row) *total[c] += 5;
+      }
+      // 4. Seventh rank.
+      if ((square_bit[s] & seventh_rank(c)) && seventh_target) *total[c] += seventh_bonus;
+      // 5. Attacking a backward pawn from behind it.
+      if ((p.backward_files[e] & fm) && (p.half_open_files[c] & fm)) {
+        const bitboard target = enemy_pawns & fm;
+        if (c == WHITE ? (last_bit(target) >> 3) < row : (first_bit(target) >> 3) > row)
+          *total[c] += 15;
+      }
+      // 6. Files.
+      int fd = 7;
+      if (p.open_files & fm) {
+        *total[c] += rook_open_file_bonus[open_row][f];
+        fd = file_distance(ek, s);
+      } else {
+        if (p.open_files &&
+            !(rank_attacks_bb(s, occupied) & ~b->all_pieces[c] & p.open_files))
+          *total[c] -= 16;
+        if (p.half_open_files[c] & fm) {
+          *total[c] += 10;
+          fd = file_distance(ek, s);
+        } else if (!(own_pawns & front_file(c, s))) {
+          fd = file_distance(ek, s);
+        }
+      }
+      // 7. Tropism.
+      if (b->king_attack_on[c]) {
+        const int by_distance = rook_tropism[king_distance[s][ek]];
+        const int by_file = rook_file_tropism[fd];
+        b->king_tropism[c] += by_distance > by_file ? by_distance : by_file;
+      }
+    }
+  }
+}
+
+void evaluate_mobility(const board* b, int* white_total, int* black_total) {
+  int* total[2] = {white_total, black_total};
+  for (int c = WHITE; c <= BLACK; c++) {
+    const bitboard blockers = b->all_pieces[opponent(c)] | b->piece[c][PAWN];
+    int count = 0;
+    for (bitboard r = b->piece[c][ROOK] | b->piece[c][QUEEN]; r; r &= r - 1)
+      count += slide_count(first_bit(r), blockers, straight_dirs);
+    for (bitboard d = b->piece[c][BISHOP] | b->piece[c][QUEEN]; d; d &= d - 1)
+      count += slide_count(first_bit(d), blockers, diagonal_dirs);
+    for (bitboard n = b->piece[c][KNIGHT]; n; n &= n - 1)
+      count += bit_count(knight_attacks[first_bit(n)] & ~blockers);
+    *total[c] += 2 * count;
+  }
+}
