@@ -1,5 +1,14 @@
 #include "search/time.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "search/iterate.h"
+#include "search/state.h"
+#include "search/stats.h"
+#include "shell/log.h"
+
 int engine_time = 300000;
 int opponent_time = 300000;
 int base_time = 300000;
@@ -18,17 +27,243 @@ int64_t game_time_budget = 0;
 int time_per_move = 1000;
 int max_time = 0;
 
-int32_t now_ms() { return 0; }
-int32_t elapsed_since(int32_t) { return 0; }
-void set_clock_source(clock_source) {}
-void start_engine_clock() {}
-void stop_engine_clock() {}
-void start_opponent_clock() {}
-void stop_opponent_clock() {}
-void restore_engine_clock() {}
-void allocate_time(const board*, int, int) {}
-int time_check() { return 0; }
-int time_extension_check(int32_t) { return 0; }
-int iteration_time_stop() { return 0; }
-void credit_ponder_time() {}
-void format_duration(int) {}
+namespace {
+
+int saved_engine_time = 300000;
+int64_t saved_game_time_budget = 0;
+int64_t saved_game_time_used = 0;
+
+// A steady clock: a clock the system can step would make the engine overrun
+// or flag.
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+clock_source current_clock = steady_ms;
+
+int clamp_to_int(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The lesser of 6t and half the engine's clock.
+int hard_limit(int t, int own) { return clamp_to_int(std::min<int64_t>(6LL * t, own / 2)); }
+
+// Elapsed time of the clock that runs during the current search.
+int32_t search_elapsed() {
+  if (search_state == SEARCH_FINDING_PONDER_MOVE) return elapsed_since(opponent_clock_start);
+  return elapsed_since(engine_clock_start);
+}
+
+// An obvious recapture needs only a third of the budget.
+bool recapture_stop(int32_t elapsed) {
+  return recapture_flag && time_per_move > 700 &&
+         static_cast<double>(elapsed) / time_per_move >= 0.33;
+}
+
+}  // namespace
+
+int32_t now_ms() {
+  const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(current_clock()));
+  return t == -1 ? 0 : t;  // -1 marks a stopped clock
+}
+
+int32_t elapsed_since(int32_t start) {
+  if (start == -1) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(now_ms()) - static_cast<uint32_t>(start));
+}
+
+void set_clock_source(clock_source source) { current_clock = source ? source : steady_ms; }
+
+void start_engine_clock() {
+  saved_engine_time = engine_time;
+  saved_game_time_budget = game_time_budget;
+  saved_game_time_used = game_time_used;
+  engine_clock_start = now_ms();
+  iteration_start = engine_clock_start;
+}
+
+void stop_engine_clock() {
+  engine_time -= elapsed_since(engine_clock_start);
+  engine_clock_start = -1;
+}
+
+void start_opponent_clock() { opponent_clock_start = now_ms(); }
+
+void stop_opponent_clock() {
+  opponent_time -= elapsed_since(opponent_clock_start);
+  opponent_clock_start = -1;
+}
+
+void restore_engine_clock() {
+  engine_time = saved_engine_time;
+  game_time_budget = saved_game_time_budget;
+  game_time_used = saved_game_time_used;
+}
+
+void allocate_time(const board* b, int mode, int left_book) {
+  const int own = engine_time;
+  const int opp = opponent_time;
+  int t;
+  if (fixed_time) {
+    // 1. Fixed time per move.
+    t = fixed_move_time;
+    max_time = hard_limit(t, own);
+  } else {
+    // 2. Budget by time control.
+    if (timectrl == 1)
+      t = clamp_to_int(static_cast<int64_t>(static_cast<double>(base_time) /
+                                            std::max(1, moves_per_session)));
+    else if (timectrl == 2)
+      t = own / 40 + increment;
+    else
+      t = own / 40;
+    max_time = hard_limit(t, own);
+
+    // 3. React to the opponent's clock.
+    if (mode != MODE_FIND_PONDER_MOVE) {
+      if (own < opp)
+        t -= own / 120;
+      else if (own > 2LL * opp && own > 4000)
+        t += own / 50;
+      else if (own > opp)
+        t += own / 120;
+    }
+
+    // 4. Carry saved time forward.
+    if (mode != MODE_FIND_PONDER_MOVE && (timectrl == 1 || timectrl == 2)) {
+      const int64_t old = static_cast<int32_t>(static_cast<uint64_t>(game_time_budget));
+      const int64_t used = game_time_used;
+      if (timectrl == 1) {
+        game_time_budget = static_cast<int64_t>(b->half_move_number / 2) * t + t;
+        if (used < old) {
+          if (old > used + 10000) {
+            const int add = static_cast<int>(static_cast<double>(old - used) / 5);
+            t += add;
+            std::printf("Increasing with %d\n", add);
+          } else {
+            t += static_cast<int>(old - used);
+            std::printf("increasing with %d\n", static_cast<int>(old - used));
+          }
+        }
+      } else {
+        game_time_budget += t;
+        if (used < old) {
+          std::printf("increasing with %d\n", static_cast<int>(old - used));
+          t += static_cast<int>(old - used);
+        }
+      }
+    }
+
+    // 5. The first search out of book gets more time.
+    if (left_book && mode != MODE_FIND_PONDER_MOVE) {
+      t = static_cast<int>(t * 1.5);
+      max_time = static_cast<int>(max_time * 1.5);
+      std::printf("Just got out of book, increasing search time.\n");
+      write_log("Just got out of book, increasing search time.");
+    }
+  }
+
+  // 6. The budget; finding the move to predict gets a tenth.
+  time_per_move = t;
+  if (mode == MODE_FIND_PONDER_MOVE) {
+    time_per_move = std::max(1, t / 10);
+    max_time = std::max(1, max_time / 10);
+  }
+
+  // 7. Report it.
+  if (mode == MODE_THINK)
+    std::printf("time per move: ");
+  else if (mode == MODE_FIND_PONDER_MOVE)
+    std::printf("time for finding move to ponder: ");
+  else
+    std::printf("time to ponder move: ");
+  format_duration(time_per_move);
+  std::printf("\n");
+}
+
+int time_check() {
+  const int32_t elapsed = search_elapsed();
+  // 1. A ponder search never stops on time.
+  if (search_state == SEARCH_PONDERING) return 0;
+  // 2. Fixed time per move.
+  if (fixed_time) return elapsed > time_per_move;
+  // 3. Always finish depth 2.
+  if (elapsed <= 1 || iteration_counter < 3) return 0;
+  // 4. Hard limit.
+  if (elapsed > max_time) return 1;
+  // 5. Obvious recapture.
+  if (recapture_stop(elapsed)) return 1;
+  // 6. Within twice the budget.
+  if (elapsed < 2LL * time_per_move) return 0;
+  // 7. The depth is nearly done.
+  if (moves_searched_last_pass > 0
+          ? static_cast<double>(moves_searched_this_pass) / moves_searched_last_pass > 0.9
+          : moves_searched_this_pass > 0)
+    return 0;
+  // 8. Extend while the score needs it.
+  return time_extension_check(elapsed);
+}
+
+int time_extension_check(int32_t elapsed) {
+  const int64_t s = best_so_far;
+  const int64_t p = previous_best;
+  const int f = depth_fail_lows;
+  const bool r = moves_searched_this_pass > 0;
+  const int64_t budget = time_per_move;
+  const bool reserve = static_cast<int64_t>(elapsed) + 5000 < engine_time;
+  // 1. Nothing searched in this pass and no trouble yet.
+  if (!r && f < 2) return 1;
+  // 2. The score is holding.
+  if ((s >= p - 24 && f < 2) || (s > 350 && s >= p - 50)) {
+    if (elapsed > 2 * budget) return 1;
+    return r ? 0 : 1;
+  }
+  // 3. The score has dropped.
+  if (elapsed < 2.5 * budget && reserve) return 0;
+  // 4. A moderate drop.
+  if ((s >= p - 67 && f < 2) || s > 550) return r ? 0 : 1;
+  // 5. A big drop: up to seven times the budget.
+  return elapsed < 7 * budget && reserve ? 0 : 1;
+}
+
+int iteration_time_stop() {
+  const int32_t elapsed = search_elapsed();
+  // 1. Fixed time per move.
+  if (fixed_time) return elapsed > time_per_move;
+  // 2. Short of time: one depth at most.
+  if (engine_time < 8000) return elapsed > 0;
+  // 3. No new depth once half the budget is gone.
+  if (elapsed > 1 && iteration_counter >= 3) {
+    if (elapsed > max_time) return 1;
+    if (recapture_stop(elapsed)) return 1;
+    if (elapsed >= time_per_move / 2) return 1;
+  }
+  return 0;
+}
+
+void credit_ponder_time() {
+  const int32_t a = elapsed_since(engine_clock_start);
+  well_used_ponder_ms += a;
+  std::printf("Increasing time_per_move with ");
+  format_duration(a);
+  std::printf(" (because predicted move was played).\n");
+  game_time_budget += a;
+  time_per_move += a;
+  max_time = clamp_to_int(std::min<int64_t>(engine_time / 2, 6LL * time_per_move));
+}
+
+void format_duration(int x) {
+  if (x < 1000)
+    std::printf("%dms", x);
+  else if (x < 10000)
+    std::printf("%3.2fs", x / 1000.0);
+  else if (x < 60000)
+    std::printf("%4.2fs", x / 1000.0);
+  else if (x < 600000)
+    std::printf("%3.2fm", x / 60000.0);
+  else if (x < 3600000)
+    std::printf("%4.2fm", x / 60000.0);
+  else
+    std::printf("%3.2fh", x / 3600000.0);
+}
