@@ -1,0 +1,267 @@
+// Set-up from FEN: accepted and refused texts, the fields they give, and the diagram.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/fen.h"
+#include "board/tables.h"
+#include "game/record.h"
+#include "shell/settings.h"
+#include "support/board_fixture.h"
+
+namespace {
+
+// A board filled with a pattern, so any write by a refused set-up shows.
+board sentinel_board() {
+  board b;
+  memset(&b, 0x5a, sizeof b);
+  return b;
+}
+
+class FenSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_test_init();
+    alloc_game_record();
+  }
+  // Sets up text on b; answers what was printed.
+  std::string set_up(board* b, const std::string& text, bool* ok = nullptr) {
+    testing::internal::CaptureStdout();
+    bool result = set_board_from_fen(b, text.c_str());
+    if (ok) *ok = result;
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+struct accepted_case {
+  const char* fen;
+  int side;
+  int white_castling, black_castling;
+  int passant;
+  int countdown;
+  int half_move_number;
+};
+
+TEST_F(FenSetup, AcceptedTextsGiveTheirFields) {
+  const accepted_case cases[] = {
+      {START_FEN, WHITE, 3, 3, 0, 100, 0},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, 3, 3, 44, 100, 1},
+      // Castling order and stray characters do not matter.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkXQK - 5 10", WHITE, 1 | 2, 1 | 2, 0, 95, 18},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", WHITE, 2, 1, 0, 100, 0},
+      // "-" accepts the king anywhere.
+      {"rnbq1bnr/pppppppp/3k4/8/8/8/PPPPPPPP/RNBQ1KNR w - - 0 1", WHITE, 0, 0, 0, 100, 0},
+      // A target no double step can have produced is accepted.
+      {"4k3/8/8/8/8/8/8/4K3 w - a5 0 1", WHITE, 0, 0, 24, 100, 0},
+      {"4k3/8/8/8/8/8/8/4K3 w - h1 0 1", WHITE, 0, 0, 63, 100, 0},
+      // Anything but "w" is black.
+      {"4k3/8/8/8/8/8/8/4K3 b - - 99 7", BLACK, 0, 0, 0, 1, 13},
+      {"4k3/8/8/8/8/8/8/4K3 x - - 0 3", BLACK, 0, 0, 0, 100, 5},
+      {"4k3/8/8/8/8/8/8/4K3 white - - 0 3", BLACK, 0, 0, 0, 100, 5},
+      // Text after the move number is ignored.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2 extra words", WHITE, 0, 0, 0, 100, 2},
+      // Pawns on the back rank, ten queens and the side not to move in check pass.
+      {"QQQQQQQQ/QQ6/8/8/8/8/8/K6k w - - 0 1", WHITE, 0, 0, 0, 100, 0},
+      {"P3k3/8/8/8/8/8/4r3/4K3 b - - 0 1", BLACK, 0, 0, 0, 100, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", WHITE, 0, 0, 0, 100, 19998},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    board b = sentinel_board();
+    bool ok = false;
+    EXPECT_EQ(set_up(&b, c.fen, &ok), "");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(b.side_to_move, c.side);
+    EXPECT_EQ(b.castling[WHITE], c.white_castling);
+    EXPECT_EQ(b.castling[BLACK], c.black_castling);
+    EXPECT_EQ(b.passant, c.passant);
+    EXPECT_EQ(b.fifty_move_countdown, c.countdown);
+    EXPECT_EQ(b.half_move_number, c.half_move_number);
+    EXPECT_EQ(b.capture_bonus[WHITE], 0);
+    EXPECT_EQ(b.capture_bonus[BLACK], 0);
+    // The new position is in the repetition list at its index.
+    EXPECT_EQ(repetition_list[c.half_move_number].key, b.hash_key);
+    EXPECT_EQ(repetition_list[c.half_move_number].countdown, c.countdown);
+  }
+}
+
+TEST_F(FenSetup, InitialPosition) {
+  board b{};
+  set_up(&b, START_FEN);
+  EXPECT_EQ(b.all_pieces[WHITE], 0xffff000000000000ull);
+  EXPECT_EQ(b.all_pieces[BLACK], 0x000000000000ffffull);
+  for (int c = 0; c < 2; c++) {
+    EXPECT_EQ(b.material[c], 13100);
+    EXPECT_EQ(b.pawn_material[c], 800);
+    EXPECT_EQ(b.piece_count[c], 7);
+  }
+  EXPECT_EQ(b.boardarr[4], KING);
+  EXPECT_EQ(b.boardarr[59], QUEEN);
+  EXPECT_EQ(b.boardarr[36], EMPTY);
+}
+
+TEST_F(FenSetup, PieceFieldsAgreeWithPiecewiseBuild) {
+  const char* fens[] = {
+      START_FEN,
+      "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "1k6/8/8/8/8/8/8/6BK b - - 0 1",
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    board b{};
+    set_up(&b, fen);
+    board ref = board_from_fen(fen);
+    EXPECT_EQ(memcmp(b.piece, ref.piece, sizeof b.piece), 0);
+    for (int c = 0; c < 2; c++) {
+      EXPECT_EQ(b.all_pieces[c], ref.all_pieces[c]);
+      EXPECT_EQ(b.rot90[c], ref.rot90[c]);
+      EXPECT_EQ(b.rot_a1h8[c], ref.rot_a1h8[c]);
+      EXPECT_EQ(b.rot_a8h1[c], ref.rot_a8h1[c]);
+      EXPECT_EQ(b.material[c], ref.material[c]);
+      EXPECT_EQ(b.pawn_material[c], ref.pawn_material[c]);
+    }
+    EXPECT_EQ(memcmp(b.boardarr, ref.boardarr, sizeof b.boardarr), 0);
+    EXPECT_EQ(b.pawn_hash_key, ref.pawn_hash_key);
+  }
+  // Kings are not counted as pieces.
+  board b{};
+  set_up(&b, "1k6/8/8/8/8/8/8/6BK b - - 0 1");
+  EXPECT_EQ(b.piece_count[WHITE], 1);
+  EXPECT_EQ(b.piece_count[BLACK], 0);
+}
+
+TEST_F(FenSetup, HashKeyCoversPiecesCastlingAndPassantButNotSide) {
+  auto key = [&](const char* fen) {
+    board b{};
+    set_up(&b, fen);
+    return b.hash_key;
+  };
+  const uint64_t base = key("r3k2r/8/8/8/4P3/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_EQ(base, key("r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq - 0 1"));
+  EXPECT_EQ(base ^ zobrist_castle[WHITE][3] ^ zobrist_castle[WHITE][2],
+            key("r3k2r/8/8/8/4P3/8/8/R3K2R w Kkq - 0 1"));
+  EXPECT_EQ(base ^ zobrist_passant[0] ^ zobrist_passant[44],
+            key("r3k2r/8/8/8/4P3/8/8/R3K2R w KQkq e3 0 1"));
+  EXPECT_EQ(base ^ zobrist_piece[PAWN][WHITE][36] ^ zobrist_piece[PAWN][WHITE][35],
+            key("r3k2r/8/8/8/3P4/8/8/R3K2R w KQkq - 0 1"));
+}
+
+TEST_F(FenSetup, RankOverrunFillsTheNextRank) {
+  board b{};
+  bool ok = false;
+  set_up(&b, "rnbqkbnrr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(b.boardarr[8], ROOK);
+  EXPECT_TRUE(b.piece[BLACK][ROOK] & square_bit[8]);
+  EXPECT_EQ(b.piece_count[BLACK], 8);
+}
+
+TEST_F(FenSetup, RefusedTextsLeaveBoardAndListUnchanged) {
+  const std::string start = START_FEN;
+  const std::string max_text = start + " " + std::string(95 - start.size() - 1, 'x');
+  ASSERT_EQ(max_text.size(), 95u);
+  const std::string refused[] = {
+      "8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",       // four fields
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",     // five fields
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 ",    // empty move number
+      "4k3/8/8/8/8/8/8/4K3 w  - - 0 1",                            // two spaces: empty field
+      "",
+      "4k3/8/8",                                                    // placement ends early
+      "4k3/8/8/8/8/8/8 w - - 0 1",                                  // 56 squares
+      "9/4k3/8/8/8/8/8/4K3 w - - 0 1",                              // skip above 8
+      "4k3/0/8/8/8/8/8/4K3 w - - 0 1",                              // skip below 1
+      "4k3/8/8/8/8/8/8/4K2x w - - 0 1",                             // unknown letter
+      "4k3/8/8/8/8/8/8/4K11 w - - 0 1",                             // 11 read as one number
+      "4kk2/8/8/8/8/8/8/4K3 w - - 0 1",                             // two black kings
+      "4k3/8/8/8/8/8/8/8 w - - 0 1",                                // no white king
+      "4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1",                      // nine pawns
+      "QQQQQQQQ/QQQ5/8/8/8/8/8/K6k w - - 0 1",                      // eleven queens
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w KQkq - 0 1",   // king on f1 with KQ
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w Q - 0 1",      // no rook on a1
+      "rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w k - 0 1",      // no rook on h8
+      "4k3/8/8/8/8/8/8/4K3 w - e9 0 1",                             // target off the board
+      "4k3/8/8/8/8/8/8/4K3 w - e 0 1",
+      "4k3/8/8/8/8/8/8/4K3 w - i1 0 1",
+      "4k3/8/8/8/8/8/8/4K3 w - - 100 1",                            // clock above 99
+      "4k3/8/8/8/8/8/8/4K3 w - - -1 1",
+      "4k3/8/8/8/8/8/8/4K3 w - - x 1",
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 0",                              // move number below 1
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 x",
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 10001",                          // beyond any game
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999999",
+      max_text + "x",                                               // 96 characters
+      std::string(300, 'K'),
+  };
+  // The longest accepted text, for contrast with the 96-character one above.
+  board accepted{};
+  bool ok = false;
+  set_up(&accepted, max_text, &ok);
+  EXPECT_TRUE(ok);
+
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text);
+    board b = sentinel_board();
+    const board before = b;
+    repetition_entry list_before[4];
+    memcpy(list_before, repetition_list, sizeof list_before);
+    bool ok = true;
+    EXPECT_EQ(set_up(&b, text, &ok), "Illegal position.\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(memcmp(&b, &before, sizeof b), 0);
+    EXPECT_EQ(memcmp(list_before, repetition_list, sizeof list_before), 0);
+  }
+}
+
+TEST_F(FenSetup, RefusalInXboardModeTellsTheInterface) {
+  board b = sentinel_board();
+  xboard_mode = 1;
+  std::string printed = set_up(&b, "8/8/8/8/8/8/8/8 w - - 0 1");
+  xboard_mode = 0;
+  EXPECT_EQ(printed, "tellusererror Illegal position\n");
+}
+
+TEST_F(FenSetup, PositionsBeforeASetUpPositionNeverCount) {
+  board b{};
+  set_up(&b, "4k3/8/8/8/8/8/8/4K3 w - - 0 3");
+  // Stale entries below the set-up position that hold the same key...
+  for (int i = 0; i < b.half_move_number - 1; i++) repetition_list[i] = {b.hash_key, 100};
+  // ...are cut off by the entry just below it.
+  EXPECT_EQ(check_repetition(&b), 0);
+}
+
+TEST_F(FenSetup, DiagramOfInitialPosition) {
+  board b{};
+  set_up(&b, START_FEN);
+  testing::internal::CaptureStdout();
+  print_board(&b);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string sep = "  |---+---+---+---+---+---+---+---|\n";
+  const std::string empty_row = "|   |   |   |   |   |   |   |   |\n";
+  const std::string expected =
+      "  ---------------------------------\n"
+      "8 | r | n | b | q | k | b | n | r |\n" + sep +
+      "7 | p | p | p | p | p | p | p | p |\n" + sep +
+      "6 " + empty_row + sep + "5 " + empty_row + sep + "4 " + empty_row + sep + "3 " + empty_row + sep +
+      "2 | P | P | P | P | P | P | P | P |\n" + sep +
+      "1 | R | N | B | Q | K | B | N | R |\n"
+      "  ---------------------------------\n"
+      "    A   B   C   D   E   F   G   H\n";
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(FenSetup, DiagramReadsOnlyThePieceBitboards) {
+  board b{};
+  set_up(&b, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  for (auto& t : b.boardarr) t = QUEEN;  // ignored by the diagram
+  testing::internal::CaptureStdout();
+  print_board(&b);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("8 |   |   |   |   | k |   |   |   |\n"), std::string::npos);
+  EXPECT_NE(out.find("1 |   |   |   |   | K |   |   |   |\n"), std::string::npos);
+  EXPECT_EQ(out.find('Q'), std::string::npos);
+}
+
+}  // namespace

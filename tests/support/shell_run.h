@@ -1,0 +1,18 @@
+// Runs the real program once with a fixed standard input, in a given working directory.
+#pragma once
+
+#include <string>
+
+struct shell_run_result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when it did not exit normally
+};
+
+// A fresh empty directory under /tmp.
+std::string shell_temp_dir();
+// Runs quelmark_binary() in dir with input on stdin (through a file, so end of input
+// follows the last byte).
+shell_run_result shell_run(const std::string& input, const std::string& dir);
+std::string shell_read_file(const std::string& path);
+void shell_remove_dir(const std::string& dir);
