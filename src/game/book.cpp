@@ -1,6 +1,169 @@
 #include "game/book.h"
 
-int book_move(board*, int& in_book, move*) {
-  in_book = 0;
-  return 0;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "game/record.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+namespace {
+
+// Reads the next white-space separated word. A word longer than
+// BOOK_MAX_ENTRY is consumed whole and handed back empty so it never
+// matches. Answers 0 at the end of the file.
+int read_entry(FILE* f, char* word) {
+  int c = fgetc(f);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = fgetc(f);
+  if (c == EOF) return 0;
+  int len = 0;
+  bool too_long = false;
+  while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+    if (len < BOOK_MAX_ENTRY)
+      word[len++] = static_cast<char>(c);
+    else
+      too_long = true;
+    c = fgetc(f);
+  }
+  word[too_long ? 0 : len] = '\0';
+  return 1;
+}
+
+bool entry_matches(const char* word, const char* game_text, int n) {
+  if (n <= 0) return true;
+  size_t prefix = 4 * static_cast<size_t>(n);
+  return strlen(word) > prefix && strncmp(word, game_text, prefix) == 0;
+}
+
+}  // namespace
+
+int book_pick(const char* path, const char* game_text, int n, char next_move[5]) {
+  next_move[0] = '\0';
+  // No entry is long enough to continue a game this long.
+  if (n > 0 && 4 * static_cast<long>(n) >= BOOK_MAX_ENTRY) return 0;
+
+  // 1. Open and flag every entry that continues the game.
+  FILE* f = fopen(path, "r");
+  if (!f) return -1;
+  std::vector<char> match(BOOK_MAX_ENTRIES, 0);
+  char word[BOOK_MAX_ENTRY + 1];
+  int entries = 0;
+  int k = 0;
+  while (entries < BOOK_MAX_ENTRIES && read_entry(f, word)) {
+    match[entries] = entry_matches(word, game_text, n);
+    k += match[entries];
+    entries++;
+  }
+  fclose(f);
+  if (k == 0) return 0;
+
+  // 2. Draw one of the k matching entries.
+  int r = static_cast<int>(k * (rand() / 2147483648.0));
+  if (r >= k) r = k - 1;
+  if (r < 0) r = 0;
+
+  // 3. Read the file again up to the chosen entry.
+  f = fopen(path, "r");
+  if (!f) return 0;
+  int seen = -1;
+  bool found = false;
+  for (int i = 0; i < entries && read_entry(f, word); i++) {
+    if (match[i] && ++seen == r) {
+      found = true;
+      break;
+    }
+  }
+  fclose(f);
+  // The file changed between the two readings.
+  if (!found || !entry_matches(word, game_text, n)) return 0;
+
+  size_t at = n > 0 ? 4 * static_cast<size_t>(n) : 0;
+  if (strlen(word) < at + 4) return 0;
+  memcpy(next_move, word + at, 4);
+  next_move[4] = '\0';
+  return k;
+}
+
+namespace {
+
+bool is_start_position(const board* b) {
+  return b->side_to_move == WHITE && b->castling[WHITE] == 3 && b->castling[BLACK] == 3 &&
+         b->passant == 0 && b->piece[WHITE][PAWN] == 0x00ff000000000000ULL &&
+         b->piece[WHITE][KNIGHT] == 0x4200000000000000ULL &&
+         b->piece[WHITE][BISHOP] == 0x2400000000000000ULL &&
+         b->piece[WHITE][ROOK] == 0x8100000000000000ULL &&
+         b->piece[WHITE][QUEEN] == 0x0800000000000000ULL &&
+         b->piece[WHITE][KING] == 0x1000000000000000ULL && b->piece[BLACK][PAWN] == 0xff00ULL &&
+         b->piece[BLACK][KNIGHT] == 0x42ULL && b->piece[BLACK][BISHOP] == 0x24ULL &&
+         b->piece[BLACK][ROOK] == 0x81ULL && b->piece[BLACK][QUEEN] == 0x08ULL &&
+         b->piece[BLACK][KING] == 0x10ULL;
+}
+
+bool same_position(const board* a, const board* b) {
+  return a->hash_key == b->hash_key && a->side_to_move == b->side_to_move &&
+         a->half_move_number == b->half_move_number &&
+         memcmp(a->boardarr, b->boardarr, sizeof a->boardarr) == 0;
+}
+
+}  // namespace
+
+int history_from_start(const board* b) {
+  const int n = b->half_move_number;
+  if (n <= 0) return n == 0 && is_start_position(b);
+  if (!game_history || n > game_history_size) return 0;
+  if (!is_start_position(&game_history[0].position) || game_history[0].position.half_move_number != 0)
+    return 0;
+  // Each stored move must lead to the next stored position, and the last to b.
+  for (int i = 0; i < n; i++) {
+    board next = game_history[i].position;
+    move m = game_history[i].move;
+    make_move(&next, &m, 0);
+    if (!same_position(&next, i + 1 < n ? &game_history[i + 1].position : b)) return 0;
+  }
+  return 1;
+}
+
+int book_move(board* b, int& in_book, move* out) {
+  // A game that did not start from the standard position is never in book.
+  const int n = b->half_move_number;
+  char game_text[BOOK_MAX_ENTRY + 1] = "";
+  if (!history_from_start(b) || 4 * static_cast<long>(n) >= BOOK_MAX_ENTRY) {
+    in_book = 0;
+    return 0;
+  }
+  for (int i = 0; i < n; i++) {
+    const move& m = game_history[i].move;
+    char* at = game_text + 4 * i;
+    at[0] = static_cast<char>('a' + file_of_square(m.from_square));
+    at[1] = static_cast<char>('8' - row_of_square(m.from_square));
+    at[2] = static_cast<char>('a' + file_of_square(m.to_square));
+    at[3] = static_cast<char>('8' - row_of_square(m.to_square));
+  }
+  game_text[4 * n] = '\0';
+
+  // 1.-5. Read the book and draw a continuation.
+  char text[5];
+  const int found = book_pick("openings.bok", game_text, n, text);
+  if (found < 0) {
+    write_log("Could not open book file.");
+    fprintf(stderr, "Could not open book file.\n");
+  }
+  // 6. Only a move that reads and is legal here is played; else the book is left.
+  move m{};
+  const bool usable = found > 0 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' &&
+                      text[1] <= '8' && text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' &&
+                      text[3] <= '8' &&
+                      b->boardarr[(text[0] - 'a') + 8 * ('8' - text[1])] != EMPTY &&
+                      parse_coordinate_move(text, b, &m) && is_legal_move(&m, b);
+  if (!usable) {
+    in_book = 0;
+    return 0;
+  }
+  *out = m;
+  return 1;
 }

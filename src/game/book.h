@@ -4,6 +4,20 @@
 #include "board/board.h"
 #include "board/move.h"
 
+constexpr int BOOK_MAX_ENTRIES = 3144;
+constexpr int BOOK_MAX_ENTRY = 199;  // characters of one entry
+
 // Answers 1 and fills out with the book move while the game is in book;
 // otherwise clears in_book and answers 0.
 int book_move(board* b, int& in_book, move* out);
+
+// Whether game_history holds this game, move by move, from the standard start
+// position up to b (a game set up from FEN does not).
+int history_from_start(const board* b);
+
+// The file step of the lookup: among the first BOOK_MAX_ENTRIES entries of
+// the book at path, those that begin with the 4 * n characters of game_text
+// and go on beyond them; one is drawn with rand(), and its next four
+// characters go to next_move (terminated). Answers the number of matching
+// entries (0: none, or the file could not be read; -1: it could not be opened).
+int book_pick(const char* path, const char* game_text, int n, char next_move[5]);

@@ -1,3 +1,122 @@
 #include "game/poll.h"
 
-void poll_input(board*) {}
+#include <cstdio>
+#include <cstring>
+
+#include "board/notation.h"
+#include "game/turn.h"
+#include "game/xboard.h"
+#include "search/state.h"
+#include "search/time.h"
+#include "shell/input.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+namespace {
+
+void take_line() { input_ready.store(0, std::memory_order_release); }
+
+void stop_search(int state) {
+  search_state = state;
+  search_aborted = 1;
+}
+
+bool stops_search(const char* line) {
+  static const char* const exact[] = {"quit", "new", "force", "white", "black", "go"};
+  for (const char* w : exact)
+    if (strcmp(line, w) == 0) return true;
+  return strncmp(line, "level", 5) == 0 || strncmp(line, "result", 6) == 0 ||
+         strncmp(line, "setboard", 8) == 0;
+}
+
+// Row 8: the opponent's move while we think on its time.
+void opponent_move(char* line, const move& m) {
+  if (search_state & SEARCH_PONDERING) {
+    // The promotion piece must agree too, or an under-promotion would pass as predicted.
+    if (m.from_square == predicted_move.from_square && m.to_square == predicted_move.to_square &&
+        (m.move_type & PROMOTION_MASK) == (predicted_move.move_type & PROMOTION_MASK)) {
+      printf("Opponent played predicted move.\n");
+      take_line();
+      search_state = (search_state & ~(SEARCH_PONDERING | SEARCH_FINDING_PONDER_MOVE)) |
+                     SEARCH_THINKING;
+      credit_ponder_time();
+    } else {
+      printf("Predicted move not made, aborting search.\n");
+      write_log("Predicted move not made, aborting search.");
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED | SEARCH_PREDICTION_MISSED);
+    }
+  } else {
+    printf("Opponent moved while finding move to ponder, aborting search.");
+    stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+  }
+  (void)line;
+}
+
+}  // namespace
+
+void poll_input(board* b) {
+  if (search_state & SEARCH_INPUT_DEFERRED) return;
+  const bool on_opponent_time =
+      (search_state & (SEARCH_FINDING_PONDER_MOVE | SEARCH_PONDERING)) != 0;
+  if (!input_ready.load(std::memory_order_acquire)) {
+    // Standard input has ended: no opponent move will come to ponder on.
+    if (on_opponent_time && input_exhausted()) stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    return;
+  }
+  char line[INPUT_BUFFER_SIZE];
+  memcpy(line, input_buffer, sizeof line);
+  line[sizeof line - 1] = '\0';
+  // An overlong line is left for the command loop, which reports it.
+  if (input_overlong) {
+    search_state |= SEARCH_INPUT_DEFERRED;
+    return;
+  }
+
+  // 1.-2. Commands the loop acts on once the search has stopped.
+  if (stops_search(line)) {
+    printf("Aborting search because of input.\n");
+    stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    return;
+  }
+  // 3. A ping is answered at once on the opponent's time, after our move otherwise.
+  if (strncmp(line, "ping", 4) == 0) {
+    printf("ping received\n");
+    if (on_opponent_time) {
+      int number = 0;
+      if (sscanf(line, "ping %d", &number) == 1) printf("pong %d\n", number);
+      take_line();
+    } else {
+      search_state |= SEARCH_INPUT_DEFERRED;
+    }
+    return;
+  }
+  // 4.-7. Settings and the draw offer, taken during the search.
+  if (strncmp(line, "time", 4) == 0) {
+    xboard_time(line);
+  } else if (strncmp(line, "otim", 4) == 0) {
+    xboard_otim(line);
+  } else if (strcmp(line, "post") == 0) {
+    post_enabled = 1;
+  } else if (strcmp(line, "nopost") == 0) {
+    post_enabled = 0;
+  } else if (strcmp(line, "draw") == 0) {
+    xboard_draw_offer(b);
+  } else if (strncmp(line, "st", 2) == 0) {
+    xboard_st(line);
+  } else if (strncmp(line, "sd", 2) == 0) {
+    xboard_sd(line);
+  } else {
+    // 8. The opponent's move, read in the position it was made from.
+    move m{};
+    if (on_opponent_time && line[0] != '\0' &&
+        (parse_coordinate_move(line, &ponder_board, &m) || parse_san(line, &ponder_board, &m))) {
+      opponent_move(line, m);
+      return;
+    }
+    if (line[0] == '\0')
+      fprintf(stderr, ">");  // 9
+    else
+      printf("Error (unknown command): %s\n", line);  // 10
+  }
+  take_line();
+}

@@ -1,8 +1,225 @@
 #include "game/result.h"
 
-void record_move(board*, move*, const char*) {}
-int check_game_end(board*) { return GAME_ON; }
-void report_game_end(board*, int&) {}
-int handle_move_line(char*, board*, int&, int&) { return 0; }
-void log_result(int, int, int) {}
-void show_clocks(int) {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
+#include "game/record.h"
+#include "search/time.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+namespace {
+
+const char* const ENGINE_NAME = "Quelmark 0.80 ZQ";
+
+const char* result_line(int status, int side_to_move) {
+  switch (status) {
+    case CHECKMATE:
+      return side_to_move == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
+    case STALEMATE:
+      return "1/2-1/2 {Stalemate}";
+    case FIFTY_MOVES:
+      return "1/2-1/2 {50 move rule}";
+    case INSUFFICIENT_MATERIAL:
+      return "1/2-1/2 {Insufficient material}";
+    case REPETITION:
+      return "1/2-1/2 {Draw by repetition}";
+  }
+  return "";
+}
+
+// Prints the result line, logs the info lines and appends to "log.result".
+void announce_result(int status, const board* b) {
+  const char* line = result_line(status, b->side_to_move);
+  printf("%s\n", line);
+  char text[100];
+  if (xboard_mode && (status == CHECKMATE || status == STALEMATE)) {
+    snprintf(text, sizeof text, "output sent = %s", line);
+    write_log(text);
+  }
+  if (status == STALEMATE) write_log("Stalemate");
+  if (status == FIFTY_MOVES) write_log("Draw according to the 50 move rule claimed");
+  if (status == INSUFFICIENT_MATERIAL) write_log("Draw because of insufficient material.");
+  if (status == REPETITION) write_log("Draw according to the draw by repetition rule claimed");
+  log_result(status, b->side_to_move, engine_colour);
+}
+
+bool insufficient_material(const board* b) {
+  if (b->piece_count[WHITE] > 1 || b->piece_count[BLACK] > 1) return false;
+  if (b->pawn_material[WHITE] != 0 || b->pawn_material[BLACK] != 0) return false;
+  const bitboard wb = b->piece[WHITE][BISHOP];
+  const bitboard bb = b->piece[BLACK][BISHOP];
+  if (wb && bb)
+    return ((wb & light_squares) && (bb & light_squares)) ||
+           ((wb & dark_squares) && (bb & dark_squares));
+  return (b->piece_count[WHITE] == 0 && b->material[BLACK] < 10500) ||
+         (b->piece_count[BLACK] == 0 && b->material[WHITE] < 10500);
+}
+
+// Whether the side to move has a move that leaves its king unattacked.
+bool has_legal_move(board* b) {
+  move_list_entry list[MOVE_LIST_SIZE];
+  int count = 0;
+  if (generate_moves(b, list, &count) == -1) fatal_exit("ERROR! ILLEGAL POSITION!\n", "ERROR! ILLEGAL POSITION!");
+  const int mover = b->side_to_move;
+  for (int i = 0; i < count; i++) {
+    bitboard targets = list[i].targets;
+    while (targets) {
+      move m{};
+      m.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
+      m.to_square = static_cast<int8_t>(first_bit(targets));
+      targets &= targets - 1;
+      m.moving_piece = static_cast<int8_t>(list[i].type);
+      m.move_type = classify_move(b, &m);
+      m.old_castling[0] = b->castling[0];
+      m.old_castling[1] = b->castling[1];
+      m.old_passant = b->passant;
+      m.old_fifty = b->fifty_move_countdown;
+      make_move(b, &m, 0);
+      const bool legal = !in_check(b, mover);
+      unmake_move(b, &m, 0);
+      if (legal) return true;
+    }
+  }
+  return false;
+}
+
+// Room for the entry at index and the search's plies beyond it; a set-up position
+// may start far into the record, so the steps repeat until it fits.
+void ensure_game_history(int index) {
+  const int step = (max_depth > 0 ? max_depth : 0) + 20;
+  if (index <= game_history_size - step) return;
+  write_log("Increasing size of game history.");
+  int wanted = game_history_size + step;
+  while (index > wanted - step) wanted += step;
+  void* grown = realloc(game_history, sizeof(game_history_entry) * static_cast<size_t>(wanted));
+  if (!grown) {
+    report_system_error("Realloc failed");
+    write_log("Realloc failed");
+    exit(1);
+  }
+  game_history = static_cast<game_history_entry*>(grown);
+  memset(static_cast<void*>(game_history + game_history_size), 0,
+         sizeof(game_history_entry) * static_cast<size_t>(wanted - game_history_size));
+  game_history_size = wanted;
+}
+
+}  // namespace
+
+void record_move(board* b, move* m, const char* label) {
+  // 1. Keep room for the moves the search may add beyond the game.
+  ensure_game_history(b->half_move_number);
+  // 2. The position before the move, and the move.
+  game_history[b->half_move_number].position = *b;
+  game_history[b->half_move_number].move = *m;
+  // 3.-5. Text, make, repetition entry.
+  char text[8];
+  move_to_text(m, text);
+  make_move(b, m, 0);
+  check_repetition(b);
+  // 6.-7. Announce.
+  char logged[100];
+  snprintf(logged, sizeof logged, "%s: move %s", label, text);
+  if (xboard_mode) {
+    if (b->side_to_move != engine_colour) printf("move %s\n", text);
+  } else {
+    print_board(b);
+    show_clocks(b->side_to_move == WHITE ? 1 : 0);
+  }
+  write_log(logged);
+  printf("%s\n", logged);
+}
+
+int check_game_end(board* b) {
+  // 1. Insufficient material.
+  if (insufficient_material(b)) return INSUFFICIENT_MATERIAL;
+  // 2.-3. A legal move: then only the draw rules can end the game.
+  if (has_legal_move(b)) {
+    if (b->fifty_move_countdown <= 0) return FIFTY_MOVES;
+    if (check_repetition(b)) return REPETITION;
+    return GAME_ON;
+  }
+  // 4. No legal move.
+  return in_check(b, b->side_to_move) ? CHECKMATE : STALEMATE;
+}
+
+void report_game_end(board* b, int& game_started) {
+  const int status = check_game_end(b);
+  if (status == GAME_ON) return;
+  game_started = 0;
+  announce_result(status, b);
+}
+
+int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) {
+  // 1. Coordinate form first, then algebraic.
+  move m{};
+  if (!parse_coordinate_move(line, b, &m) && !parse_san(line, b, &m)) {
+    if (xboard_mode)
+      printf("Error (unknown command): %s\n", line);
+    else
+      printf("Command could not be interpreted. Press '?' for help.\n");
+    return 0;
+  }
+  // 2. The console takes moves only during a game.
+  if (!xboard_mode && !game_started) {
+    printf("Illegal move (No game started): %s\n", line);
+    return 0;
+  }
+  // 3. Legality; in xboard mode also in force mode.
+  if (!is_legal_move(&m, b)) {
+    char text[120];
+    snprintf(text, sizeof text, "Illegal move: %s", line);
+    printf("%s\n", text);
+    write_log(text);
+    return 0;
+  }
+  // 4. Make it.
+  ponder_done = 0;
+  record_move(b, &m, "Opponent's move");
+  // 5. The rules that end a game; a repetition is claimed only when it suits us.
+  const int status = check_game_end(b);
+  if (status == REPETITION) {
+    if (evaluate(b, -1000000, 1000000) <= 0) {
+      game_started = 0;
+      announce_result(status, b);
+    }
+  } else if (status != GAME_ON) {
+    game_started = 0;
+    announce_result(status, b);
+  }
+  // 6.
+  return game_started ? 1 : 0;
+}
+
+void log_result(int status, int side_to_move, int engine) {
+  char text[100];
+  if (status == CHECKMATE)
+    snprintf(text, sizeof text, "%s %s", ENGINE_NAME, side_to_move == engine ? "lost." : "won.");
+  else
+    snprintf(text, sizeof text, "%s", result_line(status, side_to_move));
+  FILE* f = fopen("log.result", "a");
+  if (!f) {
+    fprintf(stderr, "Could not open %s\n", "log.result");
+    return;
+  }
+  fprintf(f, "%s\n", text);
+  fclose(f);
+}
+
+void show_clocks(int flag) {
+  const int engine_left = engine_time - elapsed_since(engine_clock_start);
+  const int opponent_left = opponent_time - elapsed_since(opponent_clock_start);
+  const int white = flag ? opponent_left : engine_left;
+  const int black = flag ? engine_left : opponent_left;
+  printf("White: %d:%d, Black: %d:%d\n", white / 60000, white / 1000 - 60 * (white / 60000),
+         black / 60000, black / 1000 - 60 * (black / 60000));
+}

@@ -1,8 +1,175 @@
 #include "game/turn.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/tables.h"
+#include "game/book.h"
+#include "game/record.h"
+#include "game/result.h"
+#include "search/iterate.h"
+#include "search/picker.h"
+#include "search/report.h"
+#include "search/state.h"
+#include "search/time.h"
+#include "shell/input.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
 move predicted_move{};
 board ponder_board{};
 int successful_predictions = 0;
 int failed_predictions = 0;
 
-void engine_turn(board*, int&, int, int&, int, int&) {}
+namespace {
+
+void fill_undo(const board* b, move* m) {
+  m->old_castling[0] = b->castling[0];
+  m->old_castling[1] = b->castling[1];
+  m->old_passant = b->passant;
+  m->old_fifty = b->fifty_move_countdown;
+}
+
+[[noreturn]] void unknown_status() {
+  printf("Unknown status returned from iterative deepening (%d)\n", search_state);
+  fatal_exit("", "Unknown status returned from iterative deepening");
+}
+
+// Builds the root list, searches it in the given mode and lets search_report choose.
+int search_move(board* b, int depth, int mode, int left_book, int quiet_unless_thinking,
+                move* chosen) {
+  root_move_entry* list = nullptr;
+  int count = 0;
+  build_root_move_list(b, &list, &count);
+  int reached = 0;
+  int64_t last = 0, earlier = 0;
+  iterative_deepening(b, list, count, depth, mode, &reached, &last, &earlier, left_book);
+  const int quiet = quiet_unless_thinking ? !(search_state & SEARCH_THINKING) : 1;
+  return search_report(b, list, count, chosen, mode == 1 ? 0 : quiet, last, earlier);
+}
+
+// Takes the predicted move back and puts the engine's clock as it was.
+void give_up_ponder(board* b) {
+  unmake_move(b, &predicted_move, 0);
+  stop_engine_clock();
+  start_opponent_clock();
+  restore_engine_clock();
+}
+
+void own_move(board* b, int& game_started, int depth, int& in_book) {
+  // 1.-2. The book while the game is in it.
+  const int was_in_book = in_book;
+  move chosen{};
+  int score = 0;
+  if (in_book) book_move(b, in_book, &chosen);
+  if (!in_book) {
+    // 3.-5. Search; whatever stopped it, the best move found so far is played.
+    const int left_book = was_in_book && b->half_move_number >= 6;
+    score = search_move(b, depth, 1, left_book, 0, &chosen);
+    // 6. The opening that led here.
+    if (was_in_book) {
+      char opening[200];
+      opening_text(b, opening, sizeof opening);
+      char text[300];
+      snprintf(text, sizeof text, "Evaluation when getting out of book = %d (opening = %s)",
+               score, opening);
+      write_log(text);
+    }
+  }
+  // 7.
+  fill_undo(b, &chosen);
+  record_move(b, &chosen, "engine's move");
+  report_game_end(b, game_started);
+}
+
+void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_done) {
+  // 1. No pondering while in book.
+  if (in_book) return;
+  // 2. Find the opponent's likely reply.
+  ponder_board = *b;
+  move guess{};
+  search_move(b, depth, 2, 0, 0, &guess);
+  // 3. A line arrived meanwhile: the loop takes it.
+  if ((search_state & SEARCH_INPUT_DEFERRED) || input_ready.load(std::memory_order_acquire))
+    return;
+  // 4.
+  if (!(search_state & SEARCH_COMPLETED)) unknown_status();
+  // 5. Play it on the board.
+  predicted_move = guess;
+  fill_undo(b, &predicted_move);
+  record_move(b, &predicted_move, "predicted opponent move");
+  // 6. Nothing to ponder on after a game-ending prediction.
+  if (check_game_end(b) != GAME_ON) {
+    unmake_move(b, &predicted_move, 0);
+    ponder_done = 1;
+    return;
+  }
+  // 7. The opponent's clock stops; ours is saved and starts.
+  stop_opponent_clock();
+  start_engine_clock();
+  // 8. Think on the predicted position until the opponent moves.
+  move reply{};
+  search_move(b, depth, 3, 0, 1, &reply);
+  // 9. What ended it.
+  if (search_state & SEARCH_PREDICTION_MISSED) {
+    give_up_ponder(b);
+    failed_predictions++;
+  } else if (search_state & SEARCH_PONDERING) {
+    printf("Search was aborted before the opponent made a move.\n");
+    give_up_ponder(b);
+    ponder_done = 1;
+  } else if (search_state & SEARCH_COMPLETED) {
+    fill_undo(b, &reply);
+    record_move(b, &reply, "engine's move (successfully pondered)");
+    report_game_end(b, game_started);
+    stop_engine_clock();
+    start_opponent_clock();
+    successful_predictions++;
+  } else if (!(search_state & SEARCH_ABORTED)) {
+    unknown_status();
+  } else {
+    give_up_ponder(b);
+    ponder_done = 1;
+  }
+}
+
+}  // namespace
+
+void opening_text(const board* b, char* text, int size) {
+  text[0] = '\0';
+  if (!history_from_start(b)) {
+    snprintf(text, static_cast<size_t>(size), "?");
+    return;
+  }
+  int used = 0;
+  for (int i = 0; i < b->half_move_number; i++) {
+    char m[8];
+    move_to_text(&game_history[i].move, m);
+    const int len = static_cast<int>(strlen(m));
+    if (used + len > size - 1) break;  // the rest does not fit
+    memcpy(text + used, m, static_cast<size_t>(len));
+    used += len;
+    text[used] = '\0';
+  }
+}
+
+void engine_turn(board* b, int& game_started, int depth, int& in_book, int mode,
+                 int& ponder_done) {
+  if (mode == TURN_MOVE)
+    own_move(b, game_started, depth, in_book);
+  else
+    ponder(b, game_started, depth, in_book, ponder_done);
+  clear_move_history();
+}
+
+void engine_reply(board* b, int& game_started, int& in_book, int& ponder_done) {
+  stop_opponent_clock();
+  start_engine_clock();
+  engine_turn(b, game_started, max_depth, in_book, TURN_MOVE, ponder_done);
+  stop_engine_clock();
+  start_opponent_clock();
+}

@@ -19,3 +19,11 @@ extern int failed_predictions;
 // caller's loop and may be changed.
 void engine_turn(board* b, int& game_started, int depth, int& in_book, int mode,
                  int& ponder_done);
+
+// The engine's reply to an accepted opponent move: the clocks around engine_turn.
+void engine_reply(board* b, int& game_started, int& in_book, int& ponder_done);
+
+// The opening played so far as joined coordinate texts, at most size - 1
+// characters; "?" when the game record does not hold this game from the
+// standard start position.
+void opening_text(const board* b, char* text, int size);

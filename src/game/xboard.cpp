@@ -1,3 +1,203 @@
 #include "game/xboard.h"
 
-void xboard_command(char*, board*, int&, int&, int&, int& loop_running) { loop_running = 0; }
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "board/fen.h"
+#include "eval/evaluate.h"
+#include "game/result.h"
+#include "game/turn.h"
+#include "search/picker.h"
+#include "search/time.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+namespace {
+
+const char* setboard_argument(const char* line) { return strlen(line) >= 9 ? line + 9 : ""; }
+
+void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
+  // 1. Start position.
+  set_board_from_fen(b, START_FEN);
+  clear_move_history();
+  // 2. The engine plays Black until told otherwise.
+  engine_colour = BLACK;
+  game_started = 1;
+  in_book = 1;
+  // 3. Clocks.
+  game_time_used = 0;
+  game_time_budget = 0;
+  stop_engine_clock();
+  stop_opponent_clock();
+  // 4. No pondering before the opponent's first move.
+  max_depth = 40;
+  engine_time = 300000;
+  ponder_done = 1;
+  opponent_time = 300000;
+}
+
+void set_level(const char* line) {
+  // 1.-2. "level MPS BASE INC" with BASE in minutes or minutes:seconds.
+  int mps = 0, base = 0, inc = 0, seconds = 0;
+  if (sscanf(line, "level %d %d %d", &mps, &base, &inc) == 3) {
+    moves_per_session = mps;
+    base_time = clamp_to_int(base * 60000LL);
+    increment = inc;
+  } else {
+    mps = moves_per_session;
+    base = 0;
+    inc = increment;
+    const int got = sscanf(line, "level %d %d:%d %d", &mps, &base, &seconds, &inc);
+    moves_per_session = mps;
+    if (got >= 2) base_time = clamp_to_int(base * 60000LL + seconds * 1000LL);
+    increment = inc;
+  }
+  // 3.-4.
+  increment = clamp_to_int(increment * 1000LL);
+  fixed_time = 0;
+  timectrl = moves_per_session >= 1 ? 1 : increment > 0 ? 2 : 3;
+  // 5.
+  char text[100];
+  snprintf(text, sizeof text, "timectrl = %d", timectrl);
+  write_log(text);
+}
+
+}  // namespace
+
+int clamp_to_int(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+void xboard_draw_offer(board* b) {
+  const int saved = b->side_to_move;
+  b->side_to_move = static_cast<int8_t>(engine_colour);
+  const int score = evaluate(b, -1000000, 1000000);
+  b->side_to_move = static_cast<int8_t>(saved);
+  if (score <= 0) {
+    printf("offer draw\n");
+    write_log("draw accepted");
+  } else {
+    write_log("draw declined");
+  }
+}
+
+void xboard_st(const char* line) {
+  int seconds = 0;
+  if (sscanf(line, "st %d", &seconds) == 1) {
+    fixed_time = 1;
+    fixed_move_time = clamp_to_int(seconds * 1000LL - 500);
+  }
+}
+
+void xboard_sd(const char* line) {
+  int depth = 0;
+  if (sscanf(line, "sd %d", &depth) == 1) max_depth = depth;
+}
+
+void xboard_time(const char* line) {
+  int cs = 0;
+  if (sscanf(line, "time %d", &cs) == 1) engine_time = clamp_to_int(cs * 10LL);
+}
+
+void xboard_otim(const char* line) {
+  int cs = 0;
+  if (sscanf(line, "otim %d", &cs) == 1) opponent_time = clamp_to_int(cs * 10LL);
+}
+
+void xboard_command(char* line, board* b, int& game_started, int& in_book, int& ponder_done,
+                    int& loop_running) {
+  char word[100];
+  char word2[100];
+  char text[120];
+  int number = 0;
+
+  if (strcmp(line, "new") == 0) {  // 1
+    new_game(b, game_started, in_book, ponder_done);
+  } else if (strcmp(line, "random") == 0) {  // 2
+  } else if (strcmp(line, "force") == 0) {  // 3
+    game_started = 0;
+    stop_engine_clock();
+    stop_opponent_clock();
+    ponder_done = 1;
+  } else if (strncmp(line, "level", 5) == 0) {  // 4
+    set_level(line);
+  } else if (strcmp(line, "protover 2") == 0) {  // 5
+    printf("feature ping=1 setboard=1 variants=\"normal\" analyze=0 myname=\"%s\" colors=1 "
+           "reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n",
+           "Quelmark 0.80 ZQ");
+  } else if (strncmp(line, "accepted", 8) == 0 || strncmp(line, "rejected", 8) == 0) {  // 6, 7
+  } else if (strncmp(line, "ping", 4) == 0) {  // 8
+    if (sscanf(line, "ping %d", &number) == 1) printf("pong %d\n", number);
+  } else if (strcmp(line, "computer") == 0) {  // 9
+    write_log("Opponent is a computer.");
+  } else if (strncmp(line, "name", 4) == 0) {  // 10
+    if (sscanf(line, "name %99s", word) == 1) {
+      snprintf(text, sizeof text, "Opponent's name: %s", word);
+      write_log(text);
+    }
+  } else if (strncmp(line, "rating", 6) == 0) {  // 11
+    if (sscanf(line, "rating %99s %99s", word, word2) == 2) {
+      snprintf(text, sizeof text, "Own rating: %s", word);
+      write_log(text);
+      snprintf(text, sizeof text, "Opponent rating: %s", word2);
+      write_log(text);
+    }
+  } else if (strncmp(line, "time", 4) == 0) {  // 12
+    xboard_time(line);
+  } else if (strncmp(line, "otim", 4) == 0) {  // 13
+    xboard_otim(line);
+  } else if (strncmp(line, "result", 6) == 0) {  // 14
+    game_started = 0;
+  } else if (strcmp(line, "post") == 0) {  // 15
+    post_enabled = 1;
+  } else if (strcmp(line, "nopost") == 0) {  // 16
+    post_enabled = 0;
+  } else if (strcmp(line, "hard") == 0) {  // 17
+    ponder_enabled = 1;
+  } else if (strcmp(line, "easy") == 0) {  // 18
+    ponder_enabled = 0;
+  } else if (strcmp(line, "draw") == 0) {  // 19
+    xboard_draw_offer(b);
+  } else if (strcmp(line, "dumpa") == 0) {  // 20
+    print_board(b);
+  } else if (strcmp(line, "quit") == 0) {  // 21
+    game_started = 0;
+    loop_running = 0;
+  } else if (strcmp(line, "white") == 0 || strcmp(line, "black") == 0) {  // 22, 23
+    const int white = line[0] == 'w';
+    b->side_to_move = static_cast<int8_t>(white ? WHITE : BLACK);
+    engine_colour = white ? BLACK : WHITE;
+    stop_engine_clock();
+    stop_opponent_clock();
+  } else if (strncmp(line, "setboard", 8) == 0) {  // 24
+    set_board_from_fen(b, setboard_argument(line));
+    clear_move_history();
+    print_board(b);
+  } else if (strncmp(line, "st", 2) == 0) {  // 25
+    xboard_st(line);
+  } else if (strncmp(line, "sd", 2) == 0) {  // 26
+    xboard_sd(line);
+  } else if (strcmp(line, "go") == 0) {  // 27
+    // 1. The engine takes the side to move.
+    game_started = 1;
+    in_book = 1;
+    engine_colour = b->side_to_move;
+    if (engine_colour == BLACK && b->half_move_number == 0) {
+      // 2. "black" after "new": wait for White's first move.
+      b->side_to_move = WHITE;
+      start_opponent_clock();
+    } else {
+      // 3.
+      start_engine_clock();
+      engine_turn(b, game_started, max_depth, in_book, TURN_MOVE, ponder_done);
+      stop_engine_clock();
+      start_opponent_clock();
+    }
+  } else if (handle_move_line(line, b, game_started, ponder_done) == 1) {  // 28
+    engine_reply(b, game_started, in_book, ponder_done);
+  }
+}

@@ -1,0 +1,41 @@
+#include "game_fixture.h"
+
+#include <sstream>
+
+#include "board/fen.h"
+#include "board/legal.h"
+#include "board/notation.h"
+#include "game/record.h"
+#include "game/result.h"
+#include "shell/settings.h"
+#include "support/board_fixture.h"
+
+void game_test_reset() {
+  board_test_init();
+  free_game_record();
+  game_history_size = 100;
+  repetition_list_size = 100;
+  alloc_game_record();
+  xboard_mode = 1;  // no board diagrams in the output
+  engine_colour = BLACK;
+  max_depth = 40;
+}
+
+board game_board(const char* fen) {
+  board b{};
+  testing::internal::CaptureStdout();
+  set_board_from_fen(&b, fen);
+  testing::internal::GetCapturedStdout();
+  return b;
+}
+
+void play_moves(board* b, const std::string& moves) {
+  std::istringstream in(moves);
+  std::string text;
+  while (in >> text) {
+    move m{};
+    ASSERT_TRUE(parse_coordinate_move(text.c_str(), b, &m)) << text;
+    ASSERT_TRUE(is_legal_move(&m, b)) << text;
+    captured([&] { record_move(b, &m, "test"); });
+  }
+}

@@ -1,0 +1,26 @@
+// Shared set-up for the game tests: tables, keys and a fresh game record.
+#pragma once
+
+#include <string>
+
+#include "board/board.h"
+#include "board/move.h"
+
+// Tables and keys once; a new game record and settings at their start values.
+void game_test_reset();
+// A board set up from FEN the way the game does it (the repetition list is fed).
+board game_board(const char* fen);
+// Plays coordinate moves (blank separated) through record_move.
+void play_moves(board* b, const std::string& moves);
+// Runs f with standard output captured; answers what it printed.
+template <class F>
+std::string captured(F f);
+
+#include <gtest/gtest.h>
+
+template <class F>
+std::string captured(F f) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "board/fen.h"
+#include "board/notation.h"
+#include <cstring>
+#include "game/record.h"
+#include "game/result.h"
+#include "game_fixture.h"
+#include "shell/settings.h"
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+}  // namespace
+
+TEST(GameEnd, StatusOfPositions) {
+  game_test_reset();
+  struct Case {
+    const char* fen;
+    int status;
+  };
+  const Case cases[] = {
+      {START, GAME_ON},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", CHECKMATE},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", STALEMATE},
+      {"8/8/4k3/8/3b4/8/4KB2/8 w - - 0 1", INSUFFICIENT_MATERIAL},  // both on dark squares
+      {"8/8/4k3/8/2b5/8/4KB2/8 w - - 0 1", GAME_ON},                // opposite colours
+      {"8/8/4k3/8/3n4/8/4KN2/8 w - - 0 1", GAME_ON},                // knight against knight
+      {"8/8/4k3/8/8/8/4KN2/8 w - - 0 1", INSUFFICIENT_MATERIAL},
+      {"8/8/4k3/8/8/8/4KR2/8 w - - 0 1", GAME_ON},  // 10500 is not below 10500
+      {"8/8/4k3/8/8/8/4K3/8 b - - 0 1", INSUFFICIENT_MATERIAL},
+      {"8/8/4k3/8/8/8/4KP2/8 w - - 0 1", GAME_ON},
+  };
+  for (const Case& c : cases) {
+    board b = game_board(c.fen);
+    const board before = b;
+    EXPECT_EQ(check_game_end(&b), c.status) << c.fen;
+    EXPECT_EQ(memcmp(&before, &b, sizeof b), 0) << c.fen;
+  }
+}
+
+TEST(GameEnd, FiftyMovesBeforeRepetitionButAfterMate) {
+  game_test_reset();
+  board b = game_board("8/8/4k3/8/8/8/4KR2/8 w - - 99 80");
+  play_moves(&b, "f2f3");
+  EXPECT_EQ(b.fifty_move_countdown, 0);
+  EXPECT_EQ(check_game_end(&b), FIFTY_MOVES);
+  // A mate given on the hundredth half-move still counts as mate.
+  board m = game_board("6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80");
+  play_moves(&m, "a1a8");
+  EXPECT_EQ(check_game_end(&m), CHECKMATE);
+}
+
+TEST(GameEnd, ThirdOccurrenceIsRepetition) {
+  game_test_reset();
+  board b = game_board(START);
+  play_moves(&b, "g1f3 g8f6 f3g1 f6g8");
+  EXPECT_EQ(check_game_end(&b), GAME_ON);  // the start position twice
+  play_moves(&b, "g1f3 g8f6 f3g1");
+  EXPECT_EQ(check_game_end(&b), GAME_ON);
+  play_moves(&b, "f6g8");
+  EXPECT_EQ(check_game_end(&b), REPETITION);
+
+}
+
+TEST(GameRecord, GrowsAsTheGameGoesOn) {
+  game_test_reset();
+  board b = game_board(START);
+  std::string shuffle;
+  for (int i = 0; i < 11; i++) shuffle += "g1f3 g8f6 f3g1 f6g8 ";
+  play_moves(&b, shuffle);  // 44 half-moves
+  EXPECT_EQ(game_history_size, 160);
+  EXPECT_EQ(repetition_list_size, 160);
+  // Every stored position is the one its move was made from.
+  for (int i = 0; i < b.half_move_number; i++)
+    EXPECT_EQ(game_history[i].position.half_move_number, i);
+
+  // A long game keeps growing without losing entries.
+  std::string longer;
+  for (int i = 0; i < 60; i++) longer += "g1f3 g8f6 f3g1 f6g8 ";
+  play_moves(&b, longer);
+  EXPECT_EQ(b.half_move_number, 284);
+  EXPECT_GE(game_history_size, b.half_move_number + max_depth + 20);
+  for (int i = 0; i < b.half_move_number; i++)
+    ASSERT_EQ(game_history[i].position.half_move_number, i);
+}
+
+TEST(GameRecord, MoveAnnouncedInXboardMode) {
+  game_test_reset();
+  board b = game_board(START);
+  engine_colour = WHITE;
+  move m{};
+  std::string out;
+  ASSERT_TRUE(parse_coordinate_move("e2e4", &b, &m));
+  out = captured([&] { record_move(&b, &m, "engine's move"); });
+  EXPECT_EQ(out, "move e2e4\nengine's move: move e2e4\n");
+  ASSERT_TRUE(parse_coordinate_move("e7e5", &b, &m));
+  out = captured([&] { record_move(&b, &m, "Opponent's move"); });
+  EXPECT_EQ(out, "Opponent's move: move e7e5\n");
+}
+
+TEST(HandleMoveLine, AnswersAndMessages) {
+  game_test_reset();
+  struct Case {
+    int xboard;
+    int started;
+    const char* line;
+    int answer;
+    const char* printed;  // the last line printed
+  };
+  const Case cases[] = {
+      {0, 0, "e2e4", 0, "Illegal move (No game started): e2e4\n"},
+      {0, 1, "hello", 0, "Command could not be interpreted. Press '?' for help.\n"},
+      {1, 1, "hello", 0, "Error (unknown command): hello\n"},
+      {1, 1, "?", 0, "Error (unknown command): ?\n"},
+      {0, 1, "e2e5", 0, "Illegal move: e2e5\n"},
+      {1, 0, "e2e5", 0, "Illegal move: e2e5\n"},
+      {1, 1, "e2e4", 1, "Opponent's move: move e2e4\n"},
+      {1, 1, "Nf3", 1, "Opponent's move: move g1f3\n"},
+      {1, 0, "e2e4", 0, "Opponent's move: move e2e4\n"},  // force mode: made, not answered
+  };
+  for (const Case& c : cases) {
+    xboard_mode = c.xboard;
+    board b = game_board(START);
+    int started = c.started;
+    int ponder_done = 1;
+    char line[100];
+    snprintf(line, sizeof line, "%s", c.line);
+    int answer = -1;
+    std::string out = captured([&] { answer = handle_move_line(line, &b, started, ponder_done); });
+    EXPECT_EQ(answer, c.answer) << c.line;
+    const size_t last = out.rfind('\n', out.size() - 2);
+    EXPECT_EQ(out.substr(last == std::string::npos ? 0 : last + 1), c.printed) << c.line;
+    EXPECT_EQ(ponder_done, c.answer || strstr(c.printed, "Opponent") ? 0 : 1) << c.line;
+  }
+}
+
+TEST(HandleMoveLine, MateByTheOpponentEndsTheGame) {
+  game_test_reset();
+  remove("log.result");
+  board b = game_board("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2");
+  engine_colour = WHITE;
+  int started = 1, ponder_done = 0;
+  char line[] = "d8h4";
+  std::string out = captured([&] { EXPECT_EQ(handle_move_line(line, &b, started, ponder_done), 0); });
+  EXPECT_EQ(started, 0);
+  EXPECT_NE(out.find("0-1 {Black mates}\n"), std::string::npos);
+  std::ifstream f("log.result");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Quelmark 0.80 ZQ lost.\n");
+  remove("log.result");
+}
