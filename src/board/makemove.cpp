@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/fen.h"
+#include "board/notation.h"
 #include "board/selftest.h"
 #include "shell/log.h"
 
@@ -11,9 +12,9 @@ void unmake_move_fault(board* b, move* m) {
   write_log("Error, move->old_to_square is faulty.");
   printf("Error, move->old_to_square = %d\n", m->old_to_square);
   print_board(b);
-  // Coordinates until the notation module is in.
-  printf("move %c%c%c%c\n", 'a' + (m->from_square & 7), '8' - ((m->from_square >> 3) & 7),
-         'a' + (m->to_square & 7), '8' - ((m->to_square >> 3) & 7));
+  char text[100];
+  move_to_text(m, text);
+  printf("move %s\n", text);
   printf("consistent_board = %d\n", consistent_board(b));
   exit(1);
 }

@@ -20,7 +20,7 @@ inline void put_piece(board* b, int k, int t, square s) {
     b->pawn_material[k] += 100;
   } else {
     b->material[k] += piece_value[t];
-    b->piece_count[k] += 1;
+    b->piece_count[k] += t != KING;  // kings are in material, not in the count
   }
   b->boardarr[s] = static_cast<int8_t>(t);
 }
@@ -38,7 +38,7 @@ inline void take_piece(board* b, int k, int t, square s) {
     b->pawn_material[k] -= 100;
   } else {
     b->material[k] -= piece_value[t];
-    b->piece_count[k] -= 1;
+    b->piece_count[k] -= t != KING;
   }
   b->boardarr[s] = EMPTY;
 }

@@ -22,6 +22,25 @@ bool same_record(const board& a, const board& b) {
 
 uint64_t key(int t, int k, const char* s) { return zobrist_piece[t][k][sq_of(s)]; }
 
+TEST(MakeMove, PiecesPutOnTheEmptyRecordGiveTheStartCounts) {
+  const board b = board_from_fen(kStart);
+  for (int c = 0; c < 2; c++) {
+    EXPECT_EQ(b.material[c], 13100);
+    EXPECT_EQ(b.pawn_material[c], 800);
+    EXPECT_EQ(b.piece_count[c], 7);
+  }
+  EXPECT_EQ(b.all_pieces[WHITE], 0xffffull << 48);
+  EXPECT_EQ(b.all_pieces[BLACK], 0xffffull);
+  board lone = board_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(lone.material[WHITE], 10000);
+  EXPECT_EQ(lone.piece_count[WHITE], 0);
+  take_piece(&lone, WHITE, KING, sq_of("e1"));
+  EXPECT_EQ(lone.material[WHITE], 0);
+  EXPECT_EQ(lone.piece_count[WHITE], 0);
+  EXPECT_EQ(lone.boardarr[sq_of("e1")], EMPTY);
+  EXPECT_EQ(lone.hash_key, board_from_fen("4k3/8/8/8/8/8/8/8 w - - 0 1").hash_key);
+}
+
 TEST(MakeMove, CastlingMovesTheRookAndSpendsTheRights) {
   struct Case {
     const char* fen;
@@ -236,6 +255,9 @@ void walk(board* b, int depth, const uint8_t start_castling[2], int plies, int* 
     ASSERT_EQ(memcmp(rebuilt.piece, b->piece, offsetof(board, castling)), 0);
     ASSERT_EQ(rebuilt.pawn_hash_key, b->pawn_hash_key);
     ASSERT_EQ(memcmp(rebuilt.material, b->material, sizeof b->material * 3), 0);
+    for (int c = 0; c < 2; c++)
+      ASSERT_EQ(b->piece_count[c], bit_count(b->piece[c][KNIGHT] | b->piece[c][BISHOP] |
+                                             b->piece[c][ROOK] | b->piece[c][QUEEN]));
     ASSERT_EQ(b->hash_key, expected_key(*b, start_castling, plies + 1));
     ASSERT_EQ(b->half_move_number, before.half_move_number + 1);
     if (!in_check(b, 1 - b->side_to_move)) walk(b, depth - 1, start_castling, plies + 1, checked);
