@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/tables.h"
+#include "eval/pawns.h"
 #include "search/state.h"
 #include "shell/log.h"
 
@@ -16,9 +17,7 @@ uint8_t refutation_age = 1;
 
 namespace {
 
-// Stand-in for sizeof(pawn_info) until the pawn evaluation publishes its entry.
-constexpr size_t PAWN_ENTRY_BYTES_PLACEHOLDER = sizeof(void*) == 8 ? 120 : 116;
-constexpr size_t PAWN_ENTRY_BYTES = PAWN_ENTRY_BYTES_PLACEHOLDER;
+constexpr size_t PAWN_ENTRY_BYTES = sizeof(pawn_info);
 
 constexpr uint64_t TRANSPOSITION_MASK = TRANSPOSITION_ENTRIES - 1;
 constexpr uint64_t REFUTATION_MASK = REFUTATION_ENTRIES - 1;
@@ -209,7 +208,7 @@ void store_refutation(int depth, const board* b, const move* m, int ply, int sco
 
   // 2. A deeper entry of the current search survives.
   refutation_entry& e = refutation_table[b->hash_key & REFUTATION_MASK];
-  if (depth < e.depth && e.age >= refutation_age && e.flags != 0) return;
+  if (static_cast<int8_t>(depth) < e.depth && e.age >= refutation_age && e.flags != 0) return;
   e.flags = LOWER_BOUND;
   e.key = b->hash_key;
   e.move_from = static_cast<uint8_t>(m->from_square);

@@ -4,7 +4,10 @@
 
 #include "board/fen.h"
 #include "game/result.h"
+#include "game/turn.h"
 #include "search/picker.h"
+#include "search/time.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ void console_command(char* line, board* b, loop_state& state) {
   // 16 "start", 17 "set"
   if (line[0] == '\0') return;
   if (handle_move_line(line, b, state.game_started, state.ponder_done) == 1) {
-    // Call point: the engine's reply (clocks and engine_turn) joins with the game's issue.
+    // The engine replies on its own clock.
+    stop_opponent_clock();
+    start_engine_clock();
+    engine_turn(b, state.game_started, max_depth, state.in_book, TURN_MOVE, state.ponder_done);
+    stop_engine_clock();
+    start_opponent_clock();
   }
 }
