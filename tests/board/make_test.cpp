@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/selftest.h"
 #include "board/tables.h"
+#include "game/record.h"
 #include "support/board_fixture.h"
 
 namespace {
@@ -39,6 +41,21 @@ TEST(MakeMove, PiecesPutOnTheEmptyRecordGiveTheStartCounts) {
   EXPECT_EQ(lone.piece_count[WHITE], 0);
   EXPECT_EQ(lone.boardarr[sq_of("e1")], EMPTY);
   EXPECT_EQ(lone.hash_key, board_from_fen("4k3/8/8/8/8/8/8/8 w - - 0 1").hash_key);
+}
+
+TEST(MakeMove, SetUpFromFenGivesTheRecordThePiecesBuild) {
+  board_test_init();
+  alloc_game_record();
+  const char* fens[] = {kStart, kKiwipete, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30",
+                        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 b kq - 5 12"};
+  for (const char* fen : fens) {
+    board set_up{};
+    testing::internal::CaptureStdout();
+    set_board_from_fen(&set_up, fen);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(same_record(set_up, board_from_fen(fen))) << fen;
+  }
+  free_game_record();
 }
 
 TEST(MakeMove, CastlingMovesTheRookAndSpendsTheRights) {
