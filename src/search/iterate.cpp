@@ -1,18 +1,337 @@
 #include "search/iterate.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/tables.h"
+#include "game/record.h"
+#include "search/hash.h"
+#include "search/picker.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/state.h"
+#include "search/stats.h"
+#include "search/time.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
 int iteration_counter = 2;
 int moves_searched_this_pass = 0;
 int moves_searched_last_pass = 0;
 int depth_researches = 0;
 int depth_fail_lows = 0;
-int best_so_far = -1000000;
-int previous_best = -1000000;
+int best_so_far = -MATE_SCORE;
+int previous_best = -MATE_SCORE;
 int recapture_flag = 0;
 
-int iterative_deepening(board*, root_move_entry*, int, int, int, int* depth_reached,
-                        int64_t* nodes_last_depth, int64_t* nodes_earlier_depth, int) {
-  *depth_reached = 0;
+namespace {
+
+constexpr int ILLEGAL = KING_CAPTURE_SCORE;
+
+// The move record of a root entry, undo fields taken from the board.
+move root_move(const board* b, const root_move_entry& e) {
+  move m{};
+  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
+  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
+  m.moving_piece = static_cast<int8_t>(e.type);
+  m.move_type = static_cast<uint8_t>(e.move_type);
+  m.old_castling[WHITE] = b->castling[WHITE];
+  m.old_castling[BLACK] = b->castling[BLACK];
+  m.old_passant = b->passant;
+  m.old_fifty = b->fifty_move_countdown;
+  return m;
+}
+
+bool thinking() { return (search_state & SEARCH_THINKING) != 0; }
+
+// The opponent has just captured and one reply stands far above the rest.
+void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
+  recapture_flag = 0;
+  const int last = b->half_move_number - 1;
+  if (!game_history || last < 0 || last >= game_history_size) return;
+  const move& played = game_history[last].move;
+  if (!(played.move_type & CAPTURE) || list.size() < 2) return;
+  size_t best = 0;
+  for (size_t i = 1; i < list.size(); i++)
+    if (list[i].score > list[best].score) best = i;
+  size_t second = best == 0 ? 1 : 0;
+  for (size_t i = 0; i < list.size(); i++)
+    if (i != best && list[i].score > list[second].score) second = i;
+  const root_move_entry& bm = list[best];
+  const root_move_entry& sm = list[second];
+  if (bm.score == ILLEGAL || sm.score == ILLEGAL || bm.score - sm.score <= 200) return;
+  const bool takes_back = (bm.move_type & CAPTURE) && played.to_square >= 0 &&
+                          played.to_square < 64 && bm.to_bit == square_bit[played.to_square];
+  if (!takes_back && bm.score >= 100) return;
+  recapture_flag = 1;
+  if (thinking()) {
+    std::printf("recapture\n");
+    write_log("recapture");
+  }
+}
+
+void print_thinking_line(int depth, const std::vector<root_move_entry>& list, const board* b) {
+  std::printf("%d %d 0 0 ", depth, best_so_far);
+  for (const root_move_entry& e : list) {
+    if (e.score != best_so_far) continue;
+    const move m = root_move(b, e);
+    char text[16];
+    move_to_text(&m, text);
+    std::printf("%s ", text);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int iterative_deepening(board* b, root_move_entry* caller_list, int count, int depth_limit,
+                        int mode, int* depth_reached, int64_t* nodes_last_depth,
+                        int64_t* nodes_earlier_depth, int left_book) {
+  // 1. Private copy of the list; fresh history.
+  std::vector<root_move_entry> list(caller_list, caller_list + (count > 0 ? count : 0));
+  std::vector<uint8_t> searched_mark(list.size());
+  clear_history_table();
+  iteration_counter = 2;
+  search_aborted = 0;
+  best_so_far = -MATE_SCORE;
+
+  // 2. Budget.
+  allocate_time(b, mode, left_book);
+
+  // 3. Mode and per-depth counters.
+  search_state = mode == MODE_THINK              ? SEARCH_THINKING
+                 : mode == MODE_FIND_PONDER_MOVE ? SEARCH_FINDING_PONDER_MOVE
+                                                 : SEARCH_PONDERING;
+  depth_researches = 0;
+  depth_fail_lows = 0;
+
+  // 4. Root in check.
+  const bool root_in_check = in_check(b, b->side_to_move);
+
+  // 5. Depth 2 with the full window.
+  int depth = 2;
+  int alpha = -MATE_SCORE, beta = MATE_SCORE;
+  int start_alpha = alpha, start_beta = beta;
+  int low50 = 0, high50 = 0, low100 = 0, high100 = 0;
+  int draw_counter = -2;
+  int completed = 0;
+  int64_t nodes_last = 0, nodes_earlier = 0, nodes_previous_depth = 0;
   *nodes_last_depth = 0;
   *nodes_earlier_depth = 0;
-  return 0;
+  moves_searched_last_pass = count;
+  moves_searched_this_pass = 0;
+  bool first_pass = true;
+  bool aborted = false;
+  const bitboard push_ranks = second_rank[WHITE] | second_rank[BLACK];
+  const int side = b->side_to_move;
+
+  for (;;) {
+    int state = 1;
+    uint32_t pass_start_nodes = 0;
+    // Passes of this depth until the window holds the score.
+    for (;;) {
+      // Start of a pass.
+      previous_best = best_so_far;
+      best_so_far = -MATE_SCORE;
+      std::fill(searched_mark.begin(), searched_mark.end(), 0);
+      if (!first_pass) moves_searched_last_pass = moves_searched_this_pass;
+      first_pass = false;
+      moves_searched_this_pass = 0;
+      pass_start_nodes = nodes_searched;
+      if (depth > 2) check_recapture(b, list);
+
+      for (size_t taken = 0; taken < list.size(); taken++) {
+        // 1. The unmarked move with the highest score.
+        int pick = -1;
+        for (size_t i = 0; i < list.size(); i++)
+          if (!searched_mark[i] && (pick < 0 || list[i].score > list[pick].score))
+            pick = static_cast<int>(i);
+        if (pick < 0) fatal_exit("BEST == -1\n", "BEST == -1");
+        root_move_entry& entry = list[pick];
+
+        // 2. What the move is.
+        move m = root_move(b, entry);
+        const int good = piece_history_good_value(side, m.moving_piece, m.to_square);
+        const int bad = piece_history_bad_value(side, m.moving_piece, m.to_square);
+        const bool push = m.moving_piece == PAWN && (entry.to_bit & push_ranks);
+
+        // 3. Make it; the enemy king attacked now means the move gives check.
+        make_move(b, &m, depth);
+        const bool check = in_check(b, b->side_to_move);
+
+        // 4. Search it.
+        move scratch{};
+        int v;
+        if (taken == 0) {
+          v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+        } else {
+          if (!root_in_check && depth > 2 && !(m.move_type & (CAPTURE | PROMOTION_MASK)) &&
+              !push && !check && moves_searched_this_pass >= 14 && good < bad && bad >= 10)
+            v = -alpha_beta(b, -alpha - 1, -alpha, depth - 2, 1, 1, 0, 0, 0, 0, &scratch);
+          else
+            v = alpha + 1;
+          if (v > alpha && v != -ILLEGAL) {
+            v = -alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, 1, 0, 0, 0, 0, &scratch);
+            if (v > alpha && v != -ILLEGAL)
+              v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+          }
+        }
+
+        // 5. Unmake it.
+        unmake_move(b, &m, depth);
+        if (search_aborted) {
+          aborted = true;
+          break;
+        }
+
+        // 6. Its score.
+        if (v == -ILLEGAL) {
+          entry.score = ILLEGAL;
+        } else {
+          entry.score = v;
+          moves_searched_this_pass++;
+          if (v > best_so_far) best_so_far = v;
+          if (v - 1 > alpha) alpha = v - 1;
+        }
+
+        // 7. Done with it; a fail high ends the pass.
+        searched_mark[pick] = 1;
+        if (best_so_far >= beta) break;
+      }
+      if (aborted) break;
+
+      // Aspiration: move to the next state or finish the depth.
+      const int score = best_so_far;
+      const bool fail_low = score <= alpha;
+      const bool fail_high = !fail_low && score >= beta;
+      static constexpr int on_low[8] = {0, 2, 3, 0, 0, 7, 4, 3};
+      static constexpr int on_high[8] = {0, 5, 7, 4, 0, 6, 0, 6};
+      const int next = fail_low ? on_low[state] : fail_high ? on_high[state] : 0;
+      if (next == 0) break;
+      if (thinking()) std::printf(fail_low ? "Failed low " : "Failed high ");
+      if (fail_low) depth_fail_lows++;
+      if (thinking()) std::printf("(state => %d)\n", next);
+      low50 -= 15;
+      high50 += 15;
+      low100 -= 20;
+      high100 += 20;
+      depth_researches++;
+      switch (next) {
+        case 2:
+          beta = alpha + 1;
+          alpha = score - 100 + low100;
+          break;
+        case 3:
+          alpha = -MATE_SCORE;
+          break;
+        case 4:
+          alpha = -MATE_SCORE;
+          beta = MATE_SCORE;
+          break;
+        case 5:
+          alpha = beta - 1;
+          beta = score + 100 + high100;
+          break;
+        case 6:
+          beta = MATE_SCORE;
+          break;
+        case 7:
+          alpha = std::min(alpha, start_alpha);
+          beta = std::max(beta, start_beta);
+          break;
+      }
+      state = next;
+    }
+    if (aborted) break;
+
+    // Completed depth.
+    // 1. Window of the next depth.
+    completed = depth;
+    alpha = best_so_far - 50 + low50;
+    beta = best_so_far + 50 + high50;
+    start_alpha = alpha;
+    start_beta = beta;
+
+    // 2. Clocks and counters.
+    iteration_start = now_ms();
+    const int64_t pass_nodes = static_cast<uint32_t>(nodes_searched - pass_start_nodes);
+    nodes_earlier = nodes_previous_depth;
+    nodes_previous_depth = nodes_last;
+    nodes_last = pass_nodes;
+    *nodes_last_depth = nodes_last;
+    *nodes_earlier_depth = nodes_earlier;
+    iteration_counter++;
+    depth_researches = 0;
+    depth_fail_lows = 0;
+
+    // 3. Progress.
+    if (thinking()) std::printf("depth = %d\n", depth);
+    if (post_enabled) print_thinking_line(depth, list, b);
+
+    // 4. The caller sees the scores of completed depths only.
+    for (size_t i = 0; i < list.size(); i++) caller_list[i] = list[i];
+
+    // 5. Time.
+    if (search_state != SEARCH_PONDERING && iteration_time_stop()) break;
+
+    // 6. Other reasons to stop.
+    if (b->fifty_move_countdown + draw_counter <= 0 && best_so_far == 0) break;
+    if (best_so_far < -MATE_BOUND || best_so_far > MATE_BOUND) break;
+    if (moves_searched_this_pass < 2) break;
+    if (depth >= depth_limit) break;
+
+    // 7. Next depth.
+    draw_counter--;
+    depth++;
+    if (search_aborted) {
+      aborted = true;
+      break;
+    }
+  }
+
+  // End of the call.
+  // 1. The unfinished depth was thought in vain.
+  if (aborted && thinking()) {
+    std::printf("Search aborted.\n");
+    aborted_searches++;
+    vain_thinking_ms += elapsed_since(iteration_start);
+  }
+
+  // 2. Time and speed of this search.
+  const int32_t elapsed = elapsed_since(engine_clock_start);
+  if (thinking()) {
+    const int64_t nodes = nodes_searched;
+    std::printf("Elapsed time: ");
+    format_duration(elapsed);
+    std::printf("\nSearch speed: ");
+    print_node_rate(nodes, elapsed);
+    std::printf("\n");
+    total_search_ms += elapsed;
+    total_nodes += nodes;
+  }
+
+  // 3. The game's thinking time.
+  game_time_used += elapsed;
+
+  // 4. Refutations of this search grow old.
+  next_refutation_age();
+
+  // 5. Reset for the next search.
+  b->capture_bonus[WHITE] = 0;
+  b->capture_bonus[BLACK] = 0;
+  search_aborted = 0;
+  if (thinking()) {
+    thinking_searches++;
+    depth_total += completed;
+    std::printf("Ply = %d\n", completed);
+  }
+
+  // 6. Result.
+  *depth_reached = completed;
+  if (!(search_state & (SEARCH_ABORTED | SEARCH_PONDERING))) search_state |= SEARCH_COMPLETED;
+  return search_state;
 }

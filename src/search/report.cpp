@@ -1,12 +1,195 @@
 #include "search/report.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-int search_report(board*, root_move_entry* list, int, move*, int, int64_t, int64_t) {
-  std::free(list);
-  return 0;
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "eval/pawns.h"
+#include "game/turn.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/state.h"
+#include "search/stats.h"
+#include "search/time.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+namespace {
+
+// A rate whose denominator is 0 prints as 0.
+double ratio(double num, double den) { return den == 0 ? 0.0 : num / den; }
+
+move entry_move(const root_move_entry& e) {
+  move m{};
+  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
+  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
+  m.moving_piece = static_cast<int8_t>(e.type);
+  m.move_type = static_cast<uint8_t>(e.move_type);
+  return m;
 }
 
-void print_node_rate(int64_t, int32_t) {}
+void print_statistics() {
+  // 1, 2. This search.
+  std::printf("Visited nodes            : tot=%d, q=%d\n", counter_value(nodes_searched),
+              counter_value(quiescence_nodes));
+  std::printf("Futility pruned moves    : %d\n", counter_value(futility_pruned));
+  std::printf("\n");
 
-int random_index(int n) { return static_cast<int>((n + 1) * (std::rand() / 2147483648.0)); }
+  // 3. Speed of all thinking searches.
+  std::printf("Average search speed     : abs=");
+  print_node_rate(total_nodes, static_cast<int32_t>(total_search_ms));
+  if (ponder_enabled) {
+    std::printf(", eff=");
+    print_node_rate(total_nodes, static_cast<int32_t>(total_search_ms - well_used_ponder_ms));
+  }
+  std::printf("\n");
+
+  // 4 .. 8. Rates.
+  std::printf("Hash rate                : norm=%4.2f%%, pawn=%4.2f%%\n",
+              100 * ratio(static_cast<double>(hash_useful_total), static_cast<double>(hash_probes_total)),
+              100 * ratio(pawn_hash_hits, pawn_hash_probes));
+  std::printf("Cutoff rate              : %4.2f%%\n",
+              100 * ratio(static_cast<double>(first_move_cutoffs), static_cast<double>(beta_cutoffs)));
+  std::printf("Nullmove rate            : %4.2f%%\n",
+              100 * ratio(static_cast<double>(null_move_cutoffs), static_cast<double>(null_move_tries)));
+  std::printf("Late move reduction rate : %4.2f%%\n",
+              100 * ratio(static_cast<double>(lmr_accepted), static_cast<double>(lmr_tries)));
+  std::printf("Avg. depth               : %4.2f\n", ratio(depth_total, thinking_searches));
+
+  // 9. Pondering guesses.
+  if (ponder_enabled) {
+    const int guesses = successful_predictions + failed_predictions;
+    std::printf("Predictions              : %4.2f (%d/%d)\n", ratio(successful_predictions, guesses),
+                successful_predictions, guesses);
+  }
+
+  // 10. Growth per ply: the square root of the growth over two plies.
+  double growth = 0;
+  if (ebf_nodes_earlier != 0) {
+    const double x = static_cast<double>(ebf_nodes_last) / static_cast<double>(ebf_nodes_earlier);
+    growth = 10;
+    for (int i = 0; i < 10; i++) growth = (growth + x / growth) / 2;
+  }
+  std::printf("Eff. branching factor    : %4.2f\n", growth);
+
+  // 11 .. 13. Time.
+  std::printf("Vain thinking            : ");
+  format_duration(vain_thinking_ms);
+  std::printf("\n");
+  if (ponder_enabled) {
+    std::printf("Well used pondering time : ");
+    format_duration(well_used_ponder_ms);
+    std::printf("\n");
+  }
+  std::printf("Aborts                   : %4.2f%%\n", 100 * ratio(aborted_searches, thinking_searches));
+}
+
+}  // namespace
+
+int search_report(board* b, root_move_entry* list, int count, move* chosen, int quiet,
+                  int64_t nodes_last_depth, int64_t nodes_earlier_depth) {
+  // 1. Totals.
+  hash_probes_total += hash_probes;
+  hash_useful_total += static_cast<uint64_t>(hash_cutoffs) + hash_move_hits + hash_bound_hits +
+                       hash_null_hints;
+  if (nodes_last_depth != 0 && nodes_earlier_depth != 0) {
+    ebf_nodes_last += nodes_last_depth;
+    ebf_nodes_earlier += nodes_earlier_depth;
+  }
+
+  // 2. Statistics.
+  if (!quiet) print_statistics();
+
+  // 3. Usable moves. A search stopped before its first depth leaves the
+  // illegal entries unmarked, so every entry is checked here.
+  for (int i = 0; i < count; i++) {
+    if (list[i].score == KING_CAPTURE_SCORE) continue;
+    move m = entry_move(list[i]);
+    if (!is_legal_move(&m, b)) list[i].score = KING_CAPTURE_SCORE;
+  }
+  hashing_enabled = 0;
+  int best = -1;
+  for (int i = 0; i < count; i++)
+    if (list[i].score != KING_CAPTURE_SCORE && (best < 0 || list[i].score > list[best].score))
+      best = i;
+  if (best < 0) fatal_exit("ERROR, NO LEGAL MOVE FOUND!\n", "ERROR, NO LEGAL MOVE FOUND!");
+
+  // 4. The usable moves of the best score, in list order.
+  std::vector<int> tied;
+  for (int i = 0; i < count; i++)
+    if (list[i].score == list[best].score) tied.push_back(i);
+
+  int pick = tied[0];
+  int value = list[pick].score;
+  if (tied.size() > 1) {
+    // 6. Score the tied moves again one ply deep and draw among the best.
+    search_aborted = 0;
+    last_poll_nodes = nodes_searched;
+    std::vector<int> rescored(tied.size());
+    for (size_t k = 0; k < tied.size(); k++) {
+      move m = entry_move(list[tied[k]]);
+      m.old_castling[WHITE] = b->castling[WHITE];
+      m.old_castling[BLACK] = b->castling[BLACK];
+      m.old_passant = b->passant;
+      m.old_fifty = b->fifty_move_countdown;
+      move scratch{};
+      make_move(b, &m, 2);
+      rescored[k] = -alpha_beta(b, -MATE_SCORE, MATE_SCORE, 1, 1, 1, 0, 0, 0, 1, &scratch);
+      unmake_move(b, &m, 2);
+    }
+    std::vector<int> winners;
+    if (search_aborted) {
+      // The clock or input stopped the re-scoring: its scores mean nothing.
+      search_aborted = 0;
+      winners = tied;
+    } else {
+      int top = rescored[0];
+      for (int s : rescored) top = std::max(top, s);
+      for (size_t k = 0; k < tied.size(); k++)
+        if (rescored[k] == top) winners.push_back(static_cast<int>(k));
+      value = top;
+      for (int& w : winners) w = tied[w];
+    }
+    pick = winners[random_index(static_cast<int>(winners.size()) - 1)];
+  }
+
+  // 7. The chosen move; the list is done with.
+  const move m = entry_move(list[pick]);
+  chosen->from_square = m.from_square;
+  chosen->to_square = m.to_square;
+  chosen->moving_piece = m.moving_piece;
+  chosen->move_type = m.move_type;
+  free_root_move_list(list);
+  hashing_enabled = 1;
+
+  // 8. Value.
+  if (!quiet) std::printf("Value = %d\n", value);
+  return value;
+}
+
+void print_node_rate(int64_t nodes, int32_t ms) {
+  if (ms == 0) {
+    std::printf("inf");
+    return;
+  }
+  const int64_t r = static_cast<int64_t>(static_cast<double>(nodes) / (ms / 1000.0));
+  if (r < 1000)
+    std::printf("%lldNPS", static_cast<long long>(r));
+  else if (r < 10000)
+    std::printf("%3.2fkNPS", r / 1000.0);
+  else if (r < 100000)
+    std::printf("%4.2fkNPS", r / 1000.0);
+  else if (r < 1000000)
+    std::printf("%5.2fkNPS", r / 1000.0);
+  else if (r < 10000000)
+    std::printf("%3.2fmegaNPS", r / 1000000.0);
+  else
+    std::printf("%4.2fmegaNPS", r / 1000000.0);
+}
+
+int random_index(int n) {
+  return static_cast<int>((n + 1) * (std::rand() * (1.0 / 2147483648.0)));
+}
