@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/types.h"
 
 // One attacked enemy piece and the next own piece to capture it with. The
@@ -15,13 +16,6 @@ struct capture_entry {
   int32_t attacker_type;
   int32_t score;
   bitboard used;
-};
-
-// One piece of the side to move with its remaining target squares.
-struct picker_piece_entry {
-  bitboard from_bit;
-  bitboard targets;
-  int32_t type;
 };
 
 struct history_slot {
@@ -40,7 +34,6 @@ struct killer_entry {
 };
 
 constexpr int PICKER_CAPTURES = 32;
-constexpr int PICKER_PIECES = 16;
 
 // Per-node picker state; init_picker before the first pick_move.
 struct move_picker_state {
@@ -50,14 +43,11 @@ struct move_picker_state {
   int32_t list_count;
   int32_t killer_index;
   bitboard seventh_rank_pawns;
+  bitboard pending_pushes;  // seventh-rank pawns whose push is still to come
   capture_entry captures[PICKER_CAPTURES];
-  picker_piece_entry list[PICKER_PIECES];
+  move_list_entry list[MOVE_LIST_SIZE];
   history_slot slots[5];
 };
-
-// Probe result bits as probe_hash answers them.
-constexpr int PICK_HASH_MOVE_FOUND = 1;
-constexpr int PICK_REFUTATION_MOVE_FOUND = 2;
 
 // history_table[side][from][to]; kept unsigned so 2^depth additions wrap,
 // read through history_value as the signed 32-bit count.
@@ -93,6 +83,7 @@ inline void init_picker(move_picker_state* ps) {
   ps->list_count = 0;
   ps->killer_index = 0;
   ps->seventh_rank_pawns = 0;
+  ps->pending_pushes = 0;
 }
 
 // Hands out the next pseudo-legal move of the node (from, to, piece and
