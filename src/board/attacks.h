@@ -17,9 +17,16 @@ inline bitboard attackers_of(const board* b, square s) {
          (b->piece[WHITE][PAWN] & pawn_attacks[BLACK][s]);
 }
 
-// Colour k's king is attacked by the other colour.
+// Colour k's king is attacked by the other colour: attackers_of(king square)
+// masked with the other colour, asked of that colour's pieces alone.
 inline bool in_check(const board* b, int k) {
-  return (attackers_of(b, first_bit(b->piece[k][KING])) & b->all_pieces[1 - k]) != 0;
+  const int o = 1 - k;
+  const square s = first_bit(b->piece[k][KING]);
+  const bitboard queens = b->piece[o][QUEEN];
+  return ((b->piece[o][KNIGHT] & knight_attacks[s]) | (b->piece[o][PAWN] & pawn_attacks[k][s]) |
+          (b->piece[o][KING] & king_attacks[s]) |
+          ((b->piece[o][ROOK] | queens) & rook_attacks_bb(b, s)) |
+          ((b->piece[o][BISHOP] | queens) & bishop_attacks_bb(b, s))) != 0;
 }
 
 // The slider of either colour (bishop/queen for d = +-7, +-9; rook/queen for

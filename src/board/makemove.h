@@ -43,6 +43,22 @@ inline void take_piece(board* b, int k, int t, square s) {
   b->boardarr[s] = EMPTY;
 }
 
+// Moves a piece from one square to another empty one: the same as
+// take_piece then put_piece, with the counts left as they are.
+inline void shift_piece(board* b, int k, int t, square from, square to) {
+  const bitboard both = square_bit[from] | square_bit[to];
+  b->piece[k][t] ^= both;
+  b->all_pieces[k] ^= both;
+  b->rot90[k] ^= square_bit[rot90_map[from]] | square_bit[rot90_map[to]];
+  b->rot_a1h8[k] ^= square_bit[rot_a1h8_map[from]] | square_bit[rot_a1h8_map[to]];
+  b->rot_a8h1[k] ^= square_bit[rot_a8h1_map[from]] | square_bit[rot_a8h1_map[to]];
+  const uint64_t keys = zobrist_piece[t][k][from] ^ zobrist_piece[t][k][to];
+  b->hash_key ^= keys;
+  if (t == PAWN) b->pawn_hash_key ^= keys;
+  b->boardarr[from] = EMPTY;
+  b->boardarr[to] = static_cast<int8_t>(t);
+}
+
 // Fatal path of unmake_move: a capture whose old_to_square is no piece.
 [[noreturn]] void unmake_move_fault(board* b, move* m);
 
@@ -79,13 +95,10 @@ inline void make_move(board* b, move* mv, int depth) {
       if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
       b->hash_key ^= zobrist_castle[m][4];
       b->castling[m] = CASTLED;
-      if (to == 62 || to == 6) {
-        take_piece(b, m, ROOK, to + 1);
-        put_piece(b, m, ROOK, to - 1);
-      } else {
-        take_piece(b, m, ROOK, to - 2);
-        put_piece(b, m, ROOK, to + 1);
-      }
+      if (to == 62 || to == 6)
+        shift_piece(b, m, ROOK, to + 1, to - 1);
+      else
+        shift_piece(b, m, ROOK, to - 2, to + 1);
     } else if (has_rights(b->castling[m])) {
       if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
       if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
@@ -157,11 +170,12 @@ inline void make_move(board* b, move* mv, int depth) {
   }
 
   // 8, 9. The piece itself; a promotion puts the new piece instead.
-  take_piece(b, m, mover, from);
-  if (type & PROMOTION_MASK)
+  if (type & PROMOTION_MASK) {
+    take_piece(b, m, mover, from);
     put_piece(b, m, promotion_piece[type & PROMOTION_MASK], to);
-  else
-    put_piece(b, m, mover, to);
+  } else {
+    shift_piece(b, m, mover, from, to);
+  }
 }
 
 // Takes back the move last made with this record and the same depth.
@@ -185,13 +199,10 @@ inline void unmake_move(board* b, move* mv, int depth) {
       b->castling[m] = mv->old_castling[m];
       if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
       if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
-      if (to == 62 || to == 6) {
-        take_piece(b, m, ROOK, to - 1);
-        put_piece(b, m, ROOK, to + 1);
-      } else {
-        take_piece(b, m, ROOK, to + 1);
-        put_piece(b, m, ROOK, to - 2);
-      }
+      if (to == 62 || to == 6)
+        shift_piece(b, m, ROOK, to - 1, to + 1);
+      else
+        shift_piece(b, m, ROOK, to + 1, to - 2);
     } else {
       if (has_rights(mv->old_castling[m])) {
         const int lost = mv->old_castling[m] ^ b->castling[m];
@@ -227,11 +238,12 @@ inline void unmake_move(board* b, move* mv, int depth) {
   }
 
   // 5. The piece back on its square.
-  if (type & PROMOTION_MASK)
+  if (type & PROMOTION_MASK) {
     take_piece(b, m, promotion_piece[type & PROMOTION_MASK], to);
-  else
-    take_piece(b, m, mover, to);
-  put_piece(b, m, mover, from);
+    put_piece(b, m, mover, from);
+  } else {
+    shift_piece(b, m, mover, to, from);
+  }
 
   // 6. Move number.
   b->half_move_number -= 1;
