@@ -64,7 +64,7 @@ constexpr int pawn_count_bonus[9] = {0, 0, 100, 200, 300, 400, 500, 600, 700};
 
 constexpr bitboard RANK_8 = 0xffull;
 constexpr bitboard RANK_1 = 0xffull << 56;
-constexpr int A8 = 0, B8 = 1, G8 = 6, H8 = 7, B7 = 9, G7 = 14;
+constexpr int A8 = 0, B8 = 1, G8 = 6, B7 = 9, G7 = 14;
 constexpr int B2 = 49, G2 = 54, A1 = 56, B1 = 57, G1 = 62, H1 = 63;
 
 inline int king_square(const board* b, int c) { return __builtin_ctzll(b->piece[c][KING]); }
