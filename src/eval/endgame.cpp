@@ -191,7 +191,7 @@ void pawn_endgame(const board* b, int* total[2], const bitboard passed[2],
   // 1. Pawn count; a doubled isolated pair counts as one pawn.
   for (int c = WHITE; c <= BLACK; c++) {
     int count = bit_count(b->piece[c][PAWN]) - bit_count(doubled[c]) / 2;
-    if (count > 8) count = 8;  // only reachable from a set-up with nine pawns
+    if (count > 8) count = 8;  // keeps the index inside the table whatever the board holds
     if (count < 0) count = 0;
     *total[c] += pawn_count_bonus[count];
   }
