@@ -1,12 +1,16 @@
 #include "shell/console.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "board/fen.h"
 #include "game/result.h"
 #include "game/turn.h"
+#include "game/xboard.h"
 #include "search/picker.h"
 #include "search/time.h"
+#include "shell/log.h"
 #include "shell/settings.h"
 
 namespace {
@@ -14,36 +18,171 @@ namespace {
 // "setboard" and one separating character come before the FEN text.
 const char* setboard_argument(const char* line) { return strlen(line) >= 9 ? line + 9 : ""; }
 
-}  // namespace
+void show_help() {
+  printf("\nCommand:                 Meaning:\n\n");
+  printf("show                      Draw the board\n");
+  printf("start                     Start a new game\n");
+  printf("hist                      Show move history\n");
+  printf("set                       Show settings\n");
+  printf("testsuite filename.epd    Play a testsuite\n");
+  printf("perft depth               Run perft to a specified depth\n");
+  printf("play [-d depth] [-t time] Let the engine play a move from the current position\n");
+  printf("setboard FEN              Set up a position according to a FEN string.\n");
+  printf("enginewhite               Computer plays white\n");
+  printf("humanwhite                Human plays white (default)\n");
+  printf("engineblack               Computer plays black (default)\n");
+  printf("humanblack                Human plays black\n");
+  printf("xboard                    Enter xboard mode\n\n");
+  printf("?                         Show help\n");
+  printf("help                      Show help\n");
+  printf("quit                      Quit the program\n\n");
+  printf("If you make a move, it should be written in the form\n");
+  printf("e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n");
+}
 
-void console_command(char* line, board* b, loop_state& state) {
-  // Commands in matching order; rows not listed here join with the game's issue.
-  // 1 "xboard", 2 "hist"
-  if (strcmp(line, "quit") == 0) {  // 3
-    state.loop_running = 0;
+void show_settings(const board* b, const loop_state& state) {
+  printf("White     : %s", engine_colour == WHITE ? "engine\n" : "human\n");
+  printf("Black     : %s", engine_colour == BLACK ? "engine\n" : "human\n");
+  printf("Whose turn: %s", b->side_to_move == BLACK ? "black\n" : "white\n");
+  if (!state.game_started) printf("\nGame not started.\n");
+}
+
+// The rotated a8-h1 occupancy, bit by bit: each digit is a bit of that layout.
+void dump_rot_a8h1(const board* b) {
+  const bitboard occupied = b->rot_a8h1[WHITE] | b->rot_a8h1[BLACK];
+  for (int i = 0; i < 64; i++) {
+    printf("%s", (occupied >> i) & 1 ? "1" : "0");
+    if (i % 8 == 7) printf(i == 63 ? "\n\n" : "\n");
+  }
+}
+
+// Wired to perft once the perft module is in the build.
+void run_perft_command(board*, int) { printf("perft is not available in this build.\n"); }
+
+// Wired to the test-suite runner once it is in the build.
+void testsuite_command(const char*, board*) { printf("testsuite is not available in this build.\n"); }
+
+void perft_command(const char* line, board* b) {
+  int depth = 0;
+  if (strlen(line) < 7 || sscanf(line + 6, "%d", &depth) != 1 || depth <= 0) {
+    printf("Faulty depth specified.\n");
     return;
   }
-  // 4 "help", 5 "?"
-  if (strcmp(line, "show") == 0) {  // 6
-    print_board(b);
+  if (depth > max_depth) {
+    printf("Cannot run perft to deeper than max_depth.\n");
     return;
   }
-  // 7 "enginewhite", 8 "testsuite", 9 "perft"
-  if (strncmp(line, "setboard", 8) == 0) {  // 10
-    set_board_from_fen(b, setboard_argument(line));
-    clear_move_history();
-    print_board(b);
+  printf("Running perft to depth %d.\n", depth);
+  run_perft_command(b, depth);
+}
+
+void play_command(const char* line, board* b, loop_state& state) {
+  static const char* const usage = "Command takes the form: play [-d depth] [-t time]\n";
+  // 1.
+  if (strlen(line) <= 4) {
+    printf("%s", usage);
     return;
   }
-  // 11 "play", 12 "humanwhite", 13 "dumpa", 14 "engineblack", 15 "humanblack",
-  // 16 "start", 17 "set"
-  if (line[0] == '\0') return;
-  if (handle_move_line(line, b, state.game_started, state.ponder_done) == 1) {
-    // The engine replies on its own clock.
-    stop_opponent_clock();
+  // 2.-4. A depth limit with the clocks opened wide, or a time per move.
+  const int saved_fixed_time = fixed_time;
+  int depth = max_depth;
+  if (const char* d = strstr(line, "-d")) {
+    int wanted = 0;
+    if (sscanf(d, "-d %d", &wanted) == 1) depth = wanted;
+    timectrl = 3;
+    engine_time = opponent_time = base_time = 1000000;
+    increment = 0;
+    moves_per_session = 0;
+  } else if (const char* t = strstr(line, "-t")) {
+    // Without a readable number the time per move in force is kept.
+    int seconds = 0;
+    if (sscanf(t, "-t %d", &seconds) == 1) fixed_move_time = clamp_to_int(seconds * 1000LL);
+    fixed_time = 1;
+  } else {
+    printf("%s", usage);
+    return;
+  }
+  // 5.-6. Search with thinking output, outside the book.
+  const int saved_post = post_enabled;
+  post_enabled = 1;
+  int own_book = 0;
+  start_engine_clock();
+  engine_turn(b, state.game_started, depth, own_book, TURN_MOVE, state.ponder_done);
+  stop_engine_clock();
+  // 7.
+  fixed_time = saved_fixed_time;
+  post_enabled = saved_post;
+}
+
+void start_command(board* b, loop_state& state) {
+  if (state.game_started) return;
+  // 1.-2. Fresh clocks: five minutes each for the whole game.
+  game_time_used = 0;
+  game_time_budget = 0;
+  stop_engine_clock();
+  stop_opponent_clock();
+  timectrl = 3;
+  engine_time = opponent_time = base_time = 300000;
+  increment = 0;
+  moves_per_session = 0;
+  // 3. The game starts from the present position.
+  state.game_started = 1;
+  state.in_book = 1;
+  // 4.-5.
+  if (b->side_to_move == engine_colour) {
     start_engine_clock();
     engine_turn(b, state.game_started, max_depth, state.in_book, TURN_MOVE, state.ponder_done);
     stop_engine_clock();
-    start_opponent_clock();
+  }
+  start_opponent_clock();
+}
+
+void enter_xboard_mode() {
+  xboard_mode = 1;
+  printf("\n");
+  signal(SIGINT, SIG_IGN);
+  write_log("xboard");
+}
+
+}  // namespace
+
+void console_command(char* line, board* b, loop_state& state) {
+  if (strcmp(line, "xboard") == 0) {  // 1
+    enter_xboard_mode();
+  } else if (strcmp(line, "hist") == 0) {  // 2
+  } else if (strcmp(line, "quit") == 0) {  // 3
+    state.loop_running = 0;
+  } else if (strcmp(line, "help") == 0 || strcmp(line, "?") == 0) {  // 4, 5
+    show_help();
+  } else if (strcmp(line, "show") == 0) {  // 6
+    print_board(b);
+  } else if (strcmp(line, "enginewhite") == 0) {  // 7
+    engine_colour = WHITE;
+  } else if (strncmp(line, "testsuite", 9) == 0) {  // 8
+    testsuite_command(line, b);
+  } else if (strncmp(line, "perft", 5) == 0) {  // 9
+    perft_command(line, b);
+  } else if (strncmp(line, "setboard", 8) == 0) {  // 10
+    set_board_from_fen(b, setboard_argument(line));
+    clear_move_history();
+    print_board(b);
+  } else if (strncmp(line, "play", 4) == 0) {  // 11
+    play_command(line, b, state);
+  } else if (strcmp(line, "humanwhite") == 0) {  // 12
+    engine_colour = BLACK;
+  } else if (strcmp(line, "dumpa") == 0) {  // 13
+    dump_rot_a8h1(b);
+  } else if (strcmp(line, "engineblack") == 0) {  // 14
+    engine_colour = BLACK;
+  } else if (strcmp(line, "humanblack") == 0) {  // 15
+    engine_colour = WHITE;
+    b->side_to_move = BLACK;
+  } else if (strcmp(line, "start") == 0) {  // 16
+    start_command(b, state);
+  } else if (strcmp(line, "set") == 0) {  // 17
+    show_settings(b, state);
+  } else if (line[0] != '\0' &&
+             handle_move_line(line, b, state.game_started, state.ponder_done) == 1) {
+    engine_reply(b, state.game_started, state.in_book, state.ponder_done);
   }
 }

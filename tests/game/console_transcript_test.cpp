@@ -1,0 +1,173 @@
+// The real program driven through standard input at the console.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "game_fixture.h"
+#include "support/game_driver.h"
+
+namespace {
+
+const std::string HELP =
+    "\nCommand:                 Meaning:\n\n"
+    "show                      Draw the board\n"
+    "start                     Start a new game\n"
+    "hist                      Show move history\n"
+    "set                       Show settings\n"
+    "testsuite filename.epd    Play a testsuite\n"
+    "perft depth               Run perft to a specified depth\n"
+    "play [-d depth] [-t time] Let the engine play a move from the current position\n"
+    "setboard FEN              Set up a position according to a FEN string.\n"
+    "enginewhite               Computer plays white\n"
+    "humanwhite                Human plays white (default)\n"
+    "engineblack               Computer plays black (default)\n"
+    "humanblack                Human plays black\n"
+    "xboard                    Enter xboard mode\n\n"
+    "?                         Show help\n"
+    "help                      Show help\n"
+    "quit                      Quit the program\n\n"
+    "If you make a move, it should be written in the form\n"
+    "e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n";
+
+std::string after_start(const std::string& out) {
+  const std::string mark = "Search thread started\n";
+  size_t at = out.find(mark);
+  return at == std::string::npos ? out : out.substr(at + mark.size());
+}
+
+bool contains(const std::string& out, const std::string& text) {
+  return out.find(text) != std::string::npos;
+}
+
+// The moves after "engine's move: move " lines, in order.
+std::vector<std::string> engine_moves(const std::string& out) {
+  std::vector<std::string> moves;
+  const std::string mark = "engine's move: move ";
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+    moves.push_back(out.substr(at + mark.size(), out.find('\n', at) - at - mark.size()));
+  return moves;
+}
+
+bool legal_from_start(const std::vector<std::string>& moves) {
+  game_test_reset();
+  board b = game_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  for (const std::string& text : moves) {
+    move m{};
+    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b)) return false;
+    make_move(&b, &m, 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
+  int status = -1;
+  const std::string out = after_start(run_engine(
+      "help\n?\nset\nenginewhite\nset\nhumanblack\nset\nhist\n\nplay\nplay 5\nplayer\n"
+      "e2e4\nfoo\nperft 0\nperft -3\nperft x\nperft\nperft 41\nquit\n",
+      "", &status));
+  EXPECT_EQ(status, 0);
+  const std::string usage = "Command takes the form: play [-d depth] [-t time]\n";
+  const std::string faulty = "Faulty depth specified.\n";
+  EXPECT_EQ(out, HELP + HELP +
+                     "White     : human\nBlack     : engine\nWhose turn: white\n\nGame not started.\n"
+                     "White     : engine\nBlack     : human\nWhose turn: white\n\nGame not started.\n"
+                     "White     : engine\nBlack     : human\nWhose turn: black\n\nGame not started.\n" +
+                     usage + usage + usage +
+                     "Illegal move (No game started): e2e4\n"
+                     "Command could not be interpreted. Press '?' for help.\n" +
+                     faulty + faulty + faulty + faulty +
+                     "Cannot run perft to deeper than max_depth.\n"
+                     "Input thread exited gracefully.\n");
+}
+
+TEST(ConsoleTranscript, DumpaShowsTheRotatedLayout) {
+  const std::string out = after_start(run_engine("dumpa\nquit\n"));
+  // Eight lines of eight digits and an empty line; the start position fills 32 bits.
+  ASSERT_GE(out.size(), 73u);
+  const std::string dump = out.substr(0, 73);
+  int ones = 0;
+  for (int row = 0; row < 8; row++) {
+    for (int col = 0; col < 8; col++) {
+      const char c = dump[row * 9 + col];
+      EXPECT_TRUE(c == '0' || c == '1');
+      ones += c == '1';
+    }
+    EXPECT_EQ(dump[row * 9 + 8], '\n');
+  }
+  EXPECT_EQ(dump[72], '\n');
+  EXPECT_EQ(out.substr(73), "Input thread exited gracefully.\n");
+  EXPECT_EQ(ones, 32);
+}
+
+TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
+  engine_session s;
+  // After 1. f3 e5 the human plays g4 and the engine (Black) mates at once.
+  s.send("setboard rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq - 0 2");
+  s.send("start");
+  s.send("start");
+  s.send("set");
+  s.send("g2g4");
+  ASSERT_NE(s.expect("0-1 {Black mates}\n"), std::string::npos) << s.output();
+  s.send("set");
+  s.send("e2e4");
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  // A second "start" changes nothing, and "set" now shows a running game.
+  EXPECT_TRUE(contains(out, "White     : human\nBlack     : engine\nWhose turn: white\n"
+                            "  ---------------------------------\n"))
+      << out;
+  const size_t human = out.find("Opponent's move: move g2g4\n");
+  const size_t engine = out.find("engine's move: move d8h4\n");
+  const size_t mate = out.find("0-1 {Black mates}\n");
+  ASSERT_NE(human, std::string::npos) << out;
+  ASSERT_NE(engine, std::string::npos) << out;
+  EXPECT_LT(human, engine);
+  EXPECT_LT(engine, mate);
+  // The game is over: settings say so and moves are refused.
+  EXPECT_TRUE(contains(out.substr(mate), "Whose turn: white\n\nGame not started.\n"
+                                         "Illegal move (No game started): e2e4\n"))
+      << out.substr(mate);
+  EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ won.\n");
+  EXPECT_TRUE(contains(s.read_file("log.info"), "engine's move: move d8h4\n"));
+}
+
+TEST(ConsoleTranscript, PlayWithDepthAndTime) {
+  engine_session s;
+  s.send("play -d 3");
+  const size_t first = s.expect("engine's move: move ");
+  ASSERT_NE(first, std::string::npos) << s.output();
+  s.send("play -t 0 -d 2");  // "-d" is looked for first
+  const size_t second = s.expect("engine's move: move ", first);
+  ASSERT_NE(second, std::string::npos) << s.output();
+  s.send("play -t 0");  // stopped before any depth completes, still a legal move
+  ASSERT_NE(s.expect("engine's move: move ", second), std::string::npos) << s.output();
+  s.send("set");
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  // Thinking output is on during "play"; three moves were made for White, Black, White.
+  EXPECT_TRUE(contains(out, "depth = 2\n")) << out;
+  EXPECT_TRUE(contains(out, "Value = ")) << out;
+  EXPECT_TRUE(contains(out, "Whose turn: black\n\nGame not started.\n")) << out;
+  const std::vector<std::string> moves = engine_moves(out);
+  ASSERT_EQ(moves.size(), 3u) << out;
+  EXPECT_TRUE(legal_from_start(moves)) << out;
+}
+
+TEST(ConsoleTranscript, XboardSwitchesTablesForGood) {
+  const std::string out = after_start(run_engine("xboard\nhelp\nshow\nset\nprotover 2\nquit\n"));
+  EXPECT_EQ(out.substr(0, 1), "\n");
+  EXPECT_TRUE(contains(out, "Error (unknown command): help\n"
+                            "Error (unknown command): show\n"
+                            "Error (unknown command): set\n"
+                            "feature ping=1"))
+      << out;
+}

@@ -1,0 +1,363 @@
+// The real program driven through standard input in xboard mode.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "game/record.h"
+#include "game/result.h"
+#include "board/notation.h"
+#include "game_fixture.h"
+#include "support/game_driver.h"
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string FEATURES =
+    "feature ping=1 setboard=1 variants=\"normal\" analyze=0 myname=\"Quelmark 0.80 ZQ\" "
+    "colors=1 reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n";
+
+// Output after the start-up lines.
+std::string after_start(const std::string& out) {
+  const std::string mark = "Search thread started\n";
+  size_t at = out.find(mark);
+  return at == std::string::npos ? out : out.substr(at + mark.size());
+}
+
+// The moves announced with "move xxxx".
+std::vector<std::string> announced(const std::string& out) {
+  std::vector<std::string> moves;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("move ", 0) == 0) moves.push_back(line.substr(5));
+  return moves;
+}
+
+// Whether the coordinate moves form a legal game from fen.
+::testing::AssertionResult legal_game(const char* fen, const std::vector<std::string>& moves) {
+  game_test_reset();
+  board b = game_board(fen);
+  for (const std::string& text : moves) {
+    move m{};
+    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b))
+      return ::testing::AssertionFailure() << "illegal move " << text;
+    make_move(&b, &m, 0);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool contains(const std::string& out, const std::string& text) {
+  return out.find(text) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(XboardTranscript, HandshakeAndIdleCommands) {
+  int status = -1;
+  const std::string out = run_engine(
+      "xboard\nprotover 2\nping 7\nprotover 3\nrandom\ncomputer\nname Fritz Hans\n"
+      "rating 2100 1900\nlevel 40 5 0\nlevel 0 2:30 0\nlevel 0 1 2\naccepted ping\n"
+      "?\nhint\nping 8\nquit\n",
+      "", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(after_start(out),
+            "\n" + FEATURES +
+                "pong 7\n"
+                "Error (unknown command): protover 3\n"
+                "Error (unknown command): ?\n"
+                "Error (unknown command): hint\n"
+                "pong 8\n"
+                "Input thread exited gracefully.\n");
+}
+
+TEST(XboardTranscript, IllegalSetboardKeepsThePosition) {
+  game_test_reset();
+  board b = game_board(START);
+  const std::string diagram = captured([&] { print_board(&b); });
+  const std::string out = after_start(
+      run_engine("xboard\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard\ndumpa\nquit\n"));
+  EXPECT_EQ(out, "\ntellusererror Illegal position\n" + diagram +
+                     "tellusererror Illegal position\n" + diagram + diagram +
+                     "Input thread exited gracefully.\n");
+}
+
+TEST(XboardTranscript, LogsEveryLineAndTheSettings) {
+  engine_session s;
+  for (const char* line : {"xboard", "computer", "name Fritz Hans", "rating 2100 1900",
+                           "level 40 5 0", "level 0 2:30 0", "level 0 1 2", "quit"})
+    s.send(line);
+  ASSERT_EQ(s.finish(), 0);
+  const std::string log = s.read_file("log.info");
+  for (const char* text :
+       {"xboard\ncomputer\nOpponent is a computer.\nname Fritz Hans\nOpponent's name: Fritz\n"
+        "rating 2100 1900\nOwn rating: 2100\nOpponent rating: 1900\n"
+        "level 40 5 0\ntimectrl = 1\nlevel 0 2:30 0\ntimectrl = 3\nlevel 0 1 2\ntimectrl = 2\n"
+        "quit\n"})
+    EXPECT_TRUE(contains(log, text)) << log;
+}
+
+TEST(XboardTranscript, NewGoPlaysALegalMoveAndPondersAfterIt) {
+  engine_session s;
+  for (const char* line : {"xboard", "new", "sd 3", "e2e4"}) s.send(line);
+  const size_t moved = s.expect("\nmove ");
+  ASSERT_NE(moved, std::string::npos) << s.output();
+  // Pondering on a depth-limited search ends by itself and is not started again.
+  ASSERT_NE(s.expect("Search was aborted before the opponent made a move.\n", moved),
+            std::string::npos)
+      << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  std::vector<std::string> moves = announced(s.output());
+  ASSERT_EQ(moves.size(), 1u) << s.output();
+  moves.insert(moves.begin(), "e2e4");
+  EXPECT_TRUE(legal_game(START, moves));
+  EXPECT_TRUE(contains(s.output(), "predicted opponent move: move ")) << s.output();
+  EXPECT_TRUE(contains(s.read_file("log.info"), "predicted opponent move: move "));
+}
+
+TEST(XboardTranscript, BlackWaitsForWhiteAndAnswers) {
+  engine_session s;
+  for (const char* line : {"xboard", "easy", "new", "sd 2", "black", "go", "ping 1"}) s.send(line);
+  ASSERT_NE(s.expect("pong 1\n"), std::string::npos);
+  EXPECT_TRUE(announced(s.output()).empty()) << s.output();
+  s.send("e2e4");
+  const size_t at = s.expect("\nmove ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  std::vector<std::string> moves = announced(s.output());
+  ASSERT_EQ(moves.size(), 1u);
+  moves.insert(moves.begin(), "e2e4");
+  EXPECT_TRUE(legal_game(START, moves));
+}
+
+TEST(XboardTranscript, ForceModeRecordsMovesThenGoTakesOver) {
+  engine_session s;
+  for (const char* line : {"xboard", "easy", "new", "force", "e2e4", "e7e5", "e1e3", "sd 2", "go"})
+    s.send(line);
+  const size_t at = s.expect("\nmove ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  // Force-mode moves are answered by nobody; "move" announces only the engine's side.
+  EXPECT_TRUE(contains(out, "Opponent's move: move e2e4\nmove e7e5\nOpponent's move: move e7e5\n"
+                            "Illegal move: e1e3\n"))
+      << out;
+  std::vector<std::string> moves = announced(out);
+  ASSERT_EQ(moves.size(), 2u) << out;
+  moves.insert(moves.begin(), "e2e4");
+  EXPECT_TRUE(legal_game(START, moves));
+}
+
+TEST(XboardTranscript, MoveAnnouncedInForceModeForTheEngineSide) {
+  // After "new" the engine plays Black: a Black move made in force mode is announced.
+  const std::string out =
+      after_start(run_engine("xboard\nnew\nforce\ne2e4\ne7e5\nquit\n"));
+  EXPECT_EQ(out,
+            "\nOpponent's move: move e2e4\nmove e7e5\nOpponent's move: move e7e5\n"
+            "Input thread exited gracefully.\n");
+}
+
+TEST(XboardTranscript, ResultEndsTheGame) {
+  const std::string out =
+      after_start(run_engine("xboard\nnew\neasy\nresult 1-0 {resign}\ne2e4\nquit\n"));
+  // The move is made but the engine does not answer once the game is over.
+  EXPECT_EQ(out, "\nOpponent's move: move e2e4\nInput thread exited gracefully.\n");
+}
+
+TEST(XboardTranscript, DrawOfferFollowsTheEvaluation) {
+  // The engine (Black after "new") is a queen down, then a queen up.
+  const std::string out = after_start(run_engine(
+      "xboard\nnew\nforce\nsetboard 4k3/8/8/8/8/8/8/3QK3 w - - 0 1\ndraw\n"
+      "setboard 3qk3/8/8/8/8/8/8/4K3 w - - 0 1\ndraw\nquit\n"));
+  const size_t first = out.find("offer draw\n");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("offer draw\n", first + 1), std::string::npos) << out;
+  EXPECT_LT(first, out.rfind("  ---------------------------------\n    A"));
+}
+
+TEST(XboardTranscript, StopsBeforeTheFirstDepthStillPlayLegalMoves) {
+  // White is in check: of the many moves generated only three king moves are legal.
+  const char* fen = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2bPP/RNBQK2R w KQkq - 0 5";
+  struct Case {
+    const char* ponder;
+    const char* limit;
+    const char* after_go;  // a line that arrives at once
+  };
+  const Case cases[] = {
+      {"easy", "st 0", nullptr},
+      {"easy", "st -1", nullptr},
+      {"easy", "level 0 0 0\ntime 0", nullptr},
+      {"hard", "st 5", "force"},
+      {"hard", "st 5", "new"},
+  };
+  for (const Case& c : cases) {
+    engine_session s;
+    for (const char* line : {"xboard", c.ponder, "new", "force"}) s.send(line);
+    s.send(std::string("setboard ") + fen);
+    s.send(c.limit);
+    s.send("go");
+    if (c.after_go) s.send(c.after_go);
+    ASSERT_NE(s.expect("\nmove "), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::vector<std::string> moves = announced(s.output());
+    ASSERT_EQ(moves.size(), 1u) << c.limit << "\n" << s.output();
+    EXPECT_TRUE(legal_game(fen, moves)) << c.limit;
+  }
+}
+
+TEST(XboardTranscript, LinesDuringTheEngineSearch) {
+  // "easy": the line waits until the engine has moved and is then taken as the next move.
+  {
+    engine_session s;
+    for (const char* line : {"xboard", "easy", "new", "st 1", "e2e4", "d2d4"}) s.send(line);
+    size_t at = s.expect("Opponent's move: move d2d4\n");
+    ASSERT_NE(at, std::string::npos) << s.output();
+    ASSERT_NE(s.expect("\nmove ", at), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    std::vector<std::string> moves = announced(s.output());
+    ASSERT_EQ(moves.size(), 2u) << s.output();
+    EXPECT_TRUE(legal_game(START, {"e2e4", moves[0], "d2d4", moves[1]}));
+  }
+  // "hard": the search sees the line; while it thinks on its own move a move is no
+  // command, and a ping is answered only after the engine's move.
+  {
+    engine_session s;
+    for (const char* line : {"xboard", "hard", "new", "st 1", "e2e4", "d2d4", "ping 5"})
+      s.send(line);
+    const size_t pong = s.expect("pong 5\n");
+    ASSERT_NE(pong, std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = s.output();
+    const size_t error = out.find("Error (unknown command): d2d4\n");
+    const size_t received = out.find("ping received\n");
+    const size_t move = out.find("\nmove ");
+    ASSERT_NE(error, std::string::npos) << out;
+    ASSERT_NE(received, std::string::npos) << out;
+    ASSERT_NE(move, std::string::npos) << out;
+    EXPECT_LT(error, received);
+    EXPECT_LT(received, move);
+    EXPECT_LT(move, out.find("pong 5\n"));
+  }
+}
+
+TEST(XboardTranscript, CommandsDuringPondering) {
+  engine_session s;
+  for (const char* line : {"xboard", "new", "st 1", "e2e4"}) s.send(line);
+  const size_t predicted = s.expect("predicted opponent move: move ");
+  ASSERT_NE(predicted, std::string::npos) << s.output();
+  // On the opponent's time a ping is answered at once.
+  s.send("ping 9");
+  ASSERT_NE(s.expect("ping received\npong 9\n", predicted), std::string::npos) << s.output();
+  // "quit" stops the ponder search and no move is played.
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_TRUE(contains(out.substr(predicted), "Aborting search because of input.\n")) << out;
+  EXPECT_EQ(announced(out).size(), 1u) << out;
+}
+
+TEST(XboardTranscript, OpponentPlaysThePredictedMoveOrAnother) {
+  for (int hit : {1, 0}) {
+    engine_session s;
+    for (const char* line : {"xboard", "new", "st 1", "e2e4"}) s.send(line);
+    const size_t at = s.expect("predicted opponent move: move ");
+    ASSERT_NE(at, std::string::npos) << s.output();
+    const size_t eol = s.expect("\n", at);
+    const std::string predicted = s.output().substr(at, eol - 1 - at);
+    // Any other legal White move: the first of these that differs.
+    std::string reply = predicted;
+    if (!hit)
+      for (const char* m : {"a2a3", "h2h3"})
+        if (predicted != m) {
+          reply = m;
+          break;
+        }
+    s.send(reply);
+    const char* expected =
+        hit ? "Opponent played predicted move.\n" : "Predicted move not made, aborting search.\n";
+    size_t seen = s.expect(expected, eol);
+    ASSERT_NE(seen, std::string::npos) << s.output();
+    ASSERT_NE(s.expect("\nmove ", seen), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    std::vector<std::string> moves = announced(s.output());
+    ASSERT_EQ(moves.size(), 2u) << s.output();
+    EXPECT_TRUE(legal_game(START, {"e2e4", moves[0], reply, moves[1]})) << s.output();
+  }
+}
+
+namespace {
+
+// A long legal game of random moves (fixed seed) that no rule ends on the way.
+std::vector<std::string> long_random_game(int half_moves) {
+  for (unsigned seed = 1;; seed++) {
+    game_test_reset();
+    srand(seed);
+    board b = game_board(START);
+    std::vector<std::string> game;
+    while (static_cast<int>(game.size()) < half_moves) {
+      move_list_entry list[MOVE_LIST_SIZE];
+      int count = 0;
+      generate_moves(&b, list, &count);
+      std::vector<move> legal;
+      for (int i = 0; i < count; i++)
+        for (bitboard t = list[i].targets; t; t &= t - 1) {
+          move m{};
+          m.from_square = static_cast<int8_t>(__builtin_ctzll(list[i].from_bit));
+          m.to_square = static_cast<int8_t>(__builtin_ctzll(t));
+          m.moving_piece = static_cast<int8_t>(list[i].type);
+          m.move_type = classify_move(&b, &m);
+          if (is_legal_move(&m, &b)) legal.push_back(m);
+        }
+      if (legal.empty()) break;
+      move m = legal[static_cast<size_t>(rand()) % legal.size()];
+      char text[8];
+      move_to_text(&m, text);
+      captured([&] { record_move(&b, &m, "test"); });
+      if (check_game_end(&b) != GAME_ON) break;
+      game.push_back(text);
+    }
+    if (static_cast<int>(game.size()) == half_moves) return game;
+  }
+}
+
+}  // namespace
+
+TEST(XboardTranscript, LongGameReplayedInForceModeThenContinued) {
+  const std::vector<std::string> game = long_random_game(230);
+  // A book whose only line matches the game's first moves: it must not be followed.
+  std::string book;
+  for (int i = 0; i < 12; i++) book += game[static_cast<size_t>(i)];
+  engine_session s(book + "\n");
+  for (const char* line : {"xboard", "easy", "new", "force"}) s.send(line);
+  for (const std::string& m : game) s.send(m);
+  s.send("sd 3");
+  s.send("go");
+  s.send("ping 1");
+  ASSERT_NE(s.expect("pong 1\n"), std::string::npos) << s.output().substr(s.output().size() - 2000);
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_FALSE(contains(out, "Illegal move")) << out;
+  const std::string engine_line = "engine's move: move ";
+  const size_t at = out.rfind(engine_line);
+  ASSERT_NE(at, std::string::npos) << out;
+  std::vector<std::string> moves = game;
+  moves.push_back(out.substr(at + engine_line.size(), out.find('\n', at) - at - engine_line.size()));
+  EXPECT_TRUE(legal_game(START, moves));
+  const std::string log = s.read_file("log.info");
+  EXPECT_TRUE(contains(log, "Increasing size of game history.")) << log;
+  EXPECT_TRUE(contains(log, "Increasing sizeof repetition list.")) << log;
+}
