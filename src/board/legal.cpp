@@ -7,7 +7,7 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
-#include "eval/pawns.h"
+#include "search/stats.h"
 #include "shell/log.h"
 
 int is_legal_move(move* m, board* b) {
@@ -45,8 +45,7 @@ int is_legal_move(move* m, board* b) {
 
 void build_root_move_list(board* b, root_move_entry** list, int* count) {
   // 1. Search statistics and the evaluation's root snapshot.
-  pawn_hash_probes = 0;
-  pawn_hash_hits = 0;
+  reset_search_statistics();
   for (int c = WHITE; c <= BLACK; c++) {
     const bitboard* p = b->piece[c];
     root_pawn_material[c] = 100 * bit_count(p[PAWN]);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "board/attacks.h"
 #include "board/evasion.h"
@@ -409,4 +411,36 @@ std::string recount_fault(const board& b) {
   }
   if (pawn_key != b.pawn_hash_key) return "pawn_hash_key";
   return "";
+}
+
+movegen_temp_cwd::movegen_temp_cwd() {
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer)) old_ = buffer;
+  char name[] = "/tmp/quelmark_movegen_XXXXXX";
+  if (mkdtemp(name)) {
+    dir_ = name;
+    EXPECT_EQ(chdir(name), 0);
+  } else {
+    ADD_FAILURE() << "mkdtemp failed";
+  }
+}
+
+movegen_temp_cwd::~movegen_temp_cwd() {
+  if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
+  if (!dir_.empty()) {
+    unlink((dir_ + "/log.info").c_str());
+    unlink((dir_ + "/out.txt").c_str());
+    rmdir(dir_.c_str());
+  }
+}
+
+std::string movegen_temp_cwd::read(const char* name) const {
+  std::string out;
+  if (FILE* f = fopen((dir_ + "/" + name).c_str(), "r")) {
+    char chunk[512];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
+    fclose(f);
+  }
+  return out;
 }

@@ -60,3 +60,19 @@ inline uint32_t move_key(const move& m) {
   return uint32_t(uint8_t(m.from_square)) | uint32_t(uint8_t(m.to_square)) << 8 |
          uint32_t(uint8_t(m.moving_piece)) << 16 | uint32_t(m.move_type) << 24;
 }
+
+// Runs the rest of a test in a fresh temporary working directory (the code
+// under test appends to log.info there); back to the old one at the end.
+class movegen_temp_cwd {
+ public:
+  movegen_temp_cwd();
+  ~movegen_temp_cwd();
+  movegen_temp_cwd(const movegen_temp_cwd&) = delete;
+  movegen_temp_cwd& operator=(const movegen_temp_cwd&) = delete;
+  // Contents of a file in the temporary directory ("" when missing).
+  std::string read(const char* name) const;
+
+ private:
+  std::string old_;
+  std::string dir_;
+};
