@@ -65,7 +65,8 @@ bool insufficient_material(const board* b) {
          (b->piece_count[BLACK] == 0 && b->material[WHITE] < 10500);
 }
 
-// Whether the side to move has a move that leaves its king unattacked.
+}  // namespace
+
 bool has_legal_move(board* b) {
   move_list_entry list[MOVE_LIST_SIZE];
   int count = 0;
@@ -92,6 +93,8 @@ bool has_legal_move(board* b) {
   }
   return false;
 }
+
+namespace {
 
 // Room for the entry at index and the search's plies beyond it; a set-up position
 // may start far into the record, so the steps repeat until it fits.

@@ -13,6 +13,9 @@ constexpr int REPETITION = 5;
 
 // Stores the move in game_history, makes it and reports it under label.
 void record_move(board* b, move* m, const char* label);
+// Whether the side to move has a move that leaves its king unattacked; a
+// position where the king can be taken is fatal.
+bool has_legal_move(board* b);
 // The game status of the position; the board is unchanged.
 int check_game_end(board* b);
 // After the engine's own move: prints, logs and records a result, if any.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -60,7 +61,22 @@ void give_up_ponder(board* b) {
   restore_engine_clock();
 }
 
+// A set-up position may leave the side not to move in check, or the side to move
+// without a move; the search must not be started on either.
+bool position_searchable(board* b) {
+  if (in_check(b, 1 - b->side_to_move)) {
+    printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position.\n");
+    return false;
+  }
+  return has_legal_move(b);
+}
+
 void own_move(board* b, int& game_started, int depth, int& in_book) {
+  if (!position_searchable(b)) {
+    if (!in_check(b, 1 - b->side_to_move)) report_game_end(b, game_started);
+    game_started = 0;
+    return;
+  }
   // 1.-2. The book while the game is in it.
   const int was_in_book = in_book;
   move chosen{};
@@ -87,8 +103,12 @@ void own_move(board* b, int& game_started, int depth, int& in_book) {
 }
 
 void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_done) {
-  // 1. No pondering while in book.
+  // 1. No pondering while in book, nor where there is nothing to search.
   if (in_book) return;
+  if (!position_searchable(b)) {
+    ponder_done = 1;
+    return;
+  }
   // 2. Find the opponent's likely reply.
   ponder_board = *b;
   move guess{};

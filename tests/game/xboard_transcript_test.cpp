@@ -88,6 +88,32 @@ TEST(XboardTranscript, IllegalSetboardKeepsThePosition) {
                      "Input thread exited gracefully.\n");
 }
 
+TEST(XboardTranscript, InterruptIsIgnored) {
+  engine_session s;
+  s.send("xboard");
+  s.send("ping 1");
+  ASSERT_NE(s.expect("pong 1\n"), std::string::npos);
+  s.interrupt();
+  s.send("ping 2");
+  EXPECT_NE(s.expect("pong 2\n"), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(XboardTranscript, GoWhereNoMoveCanBeSearched) {
+  // The side not to move is in check; then mated and stalemated sides to move.
+  const std::string out = after_start(run_engine(
+      "xboard\nforce\nsetboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\ngo\nforce\n"
+      "setboard rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3\ngo\nforce\n"
+      "setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo\nping 3\nquit\n"));
+  for (const char* text : {"tellusererror Illegal position\n", "0-1 {Black mates}\n",
+                           "1/2-1/2 {Stalemate}\n", "pong 3\n"}) {
+    const size_t at = out.find(text);
+    EXPECT_NE(at, std::string::npos) << text << out;
+  }
+  EXPECT_TRUE(announced(out).empty()) << out;
+}
+
 TEST(XboardTranscript, LogsEveryLineAndTheSettings) {
   engine_session s;
   for (const char* line : {"xboard", "computer", "name Fritz Hans", "rating 2100 1900",
@@ -136,6 +162,8 @@ TEST(XboardTranscript, BlackWaitsForWhiteAndAnswers) {
   ASSERT_EQ(moves.size(), 1u);
   moves.insert(moves.begin(), "e2e4");
   EXPECT_TRUE(legal_game(START, moves));
+  // Without a book file the game leaves the book at once and the opening is logged.
+  EXPECT_TRUE(contains(s.read_file("log.info"), "(opening = e2e4)")) << s.read_file("log.info");
 }
 
 TEST(XboardTranscript, ForceModeRecordsMovesThenGoTakesOver) {
@@ -233,8 +261,10 @@ TEST(XboardTranscript, LinesDuringTheEngineSearch) {
   // command, and a ping is answered only after the engine's move.
   {
     engine_session s;
-    for (const char* line : {"xboard", "hard", "new", "st 1", "e2e4", "d2d4", "ping 5"})
-      s.send(line);
+    for (const char* line : {"xboard", "hard", "new", "st 1", "e2e4"}) s.send(line);
+    ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+    s.send("d2d4");
+    s.send("ping 5");
     const size_t pong = s.expect("pong 5\n");
     ASSERT_NE(pong, std::string::npos) << s.output();
     s.send("quit");

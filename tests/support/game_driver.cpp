@@ -60,6 +60,10 @@ void engine_session::send(const std::string& line) {
   }
 }
 
+void engine_session::interrupt() {
+  if (pid_ > 0) kill(pid_, SIGINT);
+}
+
 void engine_session::pump(int timeout_ms) {
   if (out_fd_ < 0) return;
   pollfd p{out_fd_, POLLIN, 0};

@@ -13,6 +13,7 @@ class engine_session {
   engine_session& operator=(const engine_session&) = delete;
 
   void send(const std::string& line);  // a newline is added
+  void interrupt();                    // sends SIGINT
   // Waits until the output read so far (from the start) contains text after
   // position from; answers the position just after it, or npos after the
   // safety timeout (a hang, never a speed requirement).
