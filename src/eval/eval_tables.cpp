@@ -1,5 +1,7 @@
 #include "eval/eval_tables.h"
 
+#include "board/tables.h"
+
 bitboard d_center_mask;
 bitboard e_center_mask;
 bitboard file_and_neighbours[8];
@@ -15,6 +17,7 @@ bitboard diagonal_neighbours[2][64];
 bitboard attack_span[2][64];
 bitboard passed_pawn_mask[2][64];
 int king_danger[16][16];
+int ray_count[64][19];
 
 const int king_safety_reduction[16] = {0, 0, 1, 2, 3, 3, 4, 4, 5, 6, 6, 7, 8, 9, 10, 10};
 
@@ -189,6 +192,9 @@ void init_eval_tables() {
   kingside_three_files = file_bb(5) | file_bb(6) | file_bb(7);
   queenside_two_files = file_bb(0) | file_bb(1);
   kingside_two_files = file_bb(6) | file_bb(7);
+
+  for (int s = 0; s < 64; s++)
+    for (int i = 0; i < 19; i++) ray_count[s][i] = bit_count(ray[s][i]);
 
   d_center_mask = 0;
   e_center_mask = 0;

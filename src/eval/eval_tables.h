@@ -23,6 +23,20 @@ extern bitboard diagonal_neighbours[2][64];
 extern bitboard attack_span[2][64];        // where c's pawns could attack s from
 extern bitboard passed_pawn_mask[2][64];   // enemy pawns here stop a pawn on s
 
+// Squares from s to the board edge in direction d: the size of ray[s][d + 9].
+extern int ray_count[64][19];
+
+// True when b holds two or more squares.
+constexpr bool more_than_one(bitboard b) { return (b & (b - 1)) != 0; }
+
+// Bit count without a library call (the builds assume no popcnt instruction).
+inline int swar_count(bitboard b) {
+  b = b - ((b >> 1) & 0x5555555555555555ull);
+  b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+  b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((b * 0x0101010101010101ull) >> 56);
+}
+
 // king_danger[shelter][tropism], both 0..15.
 extern int king_danger[16][16];
 // Both king-safety indices when the attacker has no queen.

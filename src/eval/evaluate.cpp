@@ -28,7 +28,7 @@ int evaluate(board* b, int alpha, int beta) {
   for (int c = WHITE; c <= BLACK; c++) {
     const int m = b->material[c];
     b->king_attack_on[c] = static_cast<int8_t>(
-        (b->piece[c][QUEEN] && m > 11300) || (bit_count(b->piece[c][ROOK]) >= 2 && m > 11500));
+        (b->piece[c][QUEEN] && m > 11300) || (more_than_one(b->piece[c][ROOK]) && m > 11500));
     b->king_tropism[c] = 0;
     b->king_shelter[c] = 0;
   }

@@ -30,10 +30,10 @@ inline int slide_count(square s, bitboard stop, const int* dirs) {
     const bitboard r = get_ray(s, d);
     const bitboard hit = r & stop;
     if (!hit) {
-      n += bit_count(r);
+      n += ray_count[s][d + 9];
     } else {
       const square x = d > 0 ? first_bit(hit) : last_bit(hit);
-      n += bit_count(r) - bit_count(get_ray(x, d)) - 1;
+      n += king_distance[s][x] - 1;
     }
   }
   return n;
@@ -61,7 +61,8 @@ void evaluate_knights(board* b, int* white_total, int* black_total) {
       // 3.
       if (b->king_attack_on[c]) b->king_tropism[c] += knight_tropism[king_distance[s][ek]];
     }
-    *total[c] += 8 * bit_count(b->piece[c][KNIGHT] & current_pawn_info.outpost_squares[c]);
+    if (const bitboard on_outpost = b->piece[c][KNIGHT] & current_pawn_info.outpost_squares[c])
+      *total[c] += 8 * swar_count(on_outpost);
   }
   const bitboard wn = b->piece[WHITE][KNIGHT], bn = b->piece[BLACK][KNIGHT];
   const bitboard wp = b->piece[WHITE][PAWN], bp = b->piece[BLACK][PAWN];
@@ -96,9 +97,9 @@ void evaluate_queens(board* b, int* white_total, int* black_total) {
     if (b->pawn_material[c] > 400) {
       const bitboard ekb = b->piece[e][KING];
       if (ekb & kingside_two_files)
-        *total[c] -= 30 * bit_count(queens & queenside_two_files);
+        *total[c] -= 30 * swar_count(queens & queenside_two_files);
       else if (ekb & queenside_two_files)
-        *total[c] -= 30 * bit_count(queens & kingside_two_files);
+        *total[c] -= 30 * swar_count(queens & kingside_two_files);
     }
   }
 }
@@ -107,14 +108,14 @@ void evaluate_rooks(board* b, int* white_total, int* black_total) {
   int* total[2] = {white_total, black_total};
   const pawn_info& p = current_pawn_info;
   const bitboard occupied = b->all_pieces[WHITE] | b->all_pieces[BLACK];
-  const int open_count = bit_count(p.open_files) / 8;
+  const int open_count = pop16[p.open_files & 0xff];  // one bit per open file
   const int open_row = open_count < 3 ? open_count : 3;
   for (int c = WHITE; c <= BLACK; c++) {
     const int e = opponent(c);
     const square ek = king_square(b, e);
     const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
     const bitboard rooks = b->piece[c][ROOK];
-    const int seventh_bonus = bit_count(rooks & seventh_rank(c)) >= 2 ? 34 : 24;
+    const int seventh_bonus = more_than_one(rooks & seventh_rank(c)) ? 34 : 24;
     const bool seventh_target =
         (b->piece[e][KING] & eighth_rank(c)) || (enemy_pawns & seventh_rank(c));
     for (bitboard r = rooks; r; r &= r - 1) {
@@ -124,12 +125,12 @@ void evaluate_rooks(board* b, int* white_total, int* black_total) {
       // 1.
       *total[c] += rook_file_table[f];
       // 2. Behind its own passed pawn (behind = further from promotion).
-      if ((p.passed_files[c] & fm) && bit_count(own_pawns & fm) == 1) {
+      if ((p.passed_files[c] & fm) && !more_than_one(own_pawns & fm)) {
         const int pawn_row = first_bit(own_pawns & fm) >> 3;
         if (c == WHITE ? row > pawn_row : row < pawn_row) *total[c] += 24;
       }
       // 3. Behind an enemy passed pawn.
-      if ((p.passed_files[e] & fm) && bit_count(enemy_pawns & fm) == 1) {
+      if ((p.passed_files[e] & fm) && !more_than_one(enemy_pawns & fm)) {
         const int pawn_row = first_bit(enemy_pawns & fm) >> 3;
         if (c == WHITE ? row < pawn_row : row > pawn_row) *total[c] += 5;
       }
@@ -177,7 +178,7 @@ void evaluate_mobility(const board* b, int* white_total, int* black_total) {
     for (bitboard d = b->piece[c][BISHOP] | b->piece[c][QUEEN]; d; d &= d - 1)
       count += slide_count(first_bit(d), blockers, diagonal_dirs);
     for (bitboard n = b->piece[c][KNIGHT]; n; n &= n - 1)
-      count += bit_count(knight_attacks[first_bit(n)] & ~blockers);
+      count += swar_count(knight_attacks[first_bit(n)] & ~blockers);
     *total[c] += 2 * count;
   }
 }
@@ -230,7 +231,8 @@ void evaluate_bishops(board* b, int* white_total, int* black_total) {
       if (b->king_attack_on[c]) b->king_tropism[c] += bishop_tropism[king_distance[s][ek]];
     }
     // 5.
-    *total[c] += 8 * bit_count(b->piece[c][BISHOP] & current_pawn_info.outpost_squares[c]);
+    if (const bitboard on_outpost = b->piece[c][BISHOP] & current_pawn_info.outpost_squares[c])
+      *total[c] += 8 * swar_count(on_outpost);
   }
 
   // 6. Bishop in front of a blocked centre pawn.
@@ -250,8 +252,8 @@ void evaluate_bishops(board* b, int* white_total, int* black_total) {
   // 8. Bishop pair.
   static constexpr int pair_bonus[3] = {0, 30, 60};
   const int pair = pair_bonus[current_pawn_info.center_state];
-  if (bit_count(wb) >= 2) *white_total += pair;
-  if (bit_count(bb) >= 2) *black_total += pair;
+  if (more_than_one(wb)) *white_total += pair;
+  if (more_than_one(bb)) *black_total += pair;
 }
 
 // King square values and, while the enemy can attack, castling and danger.
