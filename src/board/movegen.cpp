@@ -121,29 +121,6 @@ int generate_moves(const board* b, move_list_entry* list, int* count) {
   return 0;
 }
 
-uint8_t classify_move(const board* b, const move* m) {
-  const int side = b->side_to_move;
-  const square from = m->from_square;
-  const square to = m->to_square;
-  const bool capture = (b->all_pieces[1 - side] & square_bit[to]) != 0;
-  switch (m->moving_piece) {
-    case PAWN: {
-      uint8_t type = capture                                  ? CAPTURE
-                     : (pawn_attacks[side][from] & square_bit[to]) ? uint8_t(EN_PASSANT | CAPTURE)
-                                                                : QUIET;
-      if (promotion_rank[side] & square_bit[to]) type |= PROMOTE_QUEEN;
-      return type;
-    }
-    case KING:
-      if (capture) return CAPTURE;
-      if (side == WHITE && from == 60 && (to == 58 || to == 62)) return CASTLE;
-      if (side == BLACK && from == 4 && (to == 2 || to == 6)) return CASTLE;
-      return QUIET;
-    default:
-      return capture ? CAPTURE : QUIET;
-  }
-}
-
 bitboard king_destinations(const board* b, square s) {
   // The king's own bit never matters to the attack tests masked with the
   // enemy pieces, so the squares it crosses are tested in place.

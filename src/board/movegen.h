@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "board/tables.h"
 #include "board/types.h"
 
 // One piece of the side to move that has at least one target.
@@ -23,8 +24,30 @@ constexpr int MOVE_LIST_SIZE = 16;
 int generate_moves(const board* b, move_list_entry* list, int* count);
 
 // move_type of the from/to/piece triple of m for the side to move; only the
-// queen promotion is produced.
-uint8_t classify_move(const board* b, const move* m);
+// queen promotion is produced. Inline: every expanded target goes through it.
+inline uint8_t classify_move(const board* b, const move* m) {
+  const int side = b->side_to_move;
+  const square from = m->from_square;
+  const square to = m->to_square;
+  const bitboard to_bit = square_bit[to];
+  const bool capture = (b->all_pieces[1 - side] & to_bit) != 0;
+  switch (m->moving_piece) {
+    case PAWN: {
+      uint8_t type = capture                                ? CAPTURE
+                     : (pawn_attacks[side][from] & to_bit) ? uint8_t(EN_PASSANT | CAPTURE)
+                                                           : QUIET;
+      if (promotion_rank[side] & to_bit) type |= PROMOTE_QUEEN;
+      return type;
+    }
+    case KING:
+      if (capture) return CAPTURE;
+      if (side == WHITE && from == 60 && (to == 58 || to == 62)) return CASTLE;
+      if (side == BLACK && from == 4 && (to == 2 || to == 6)) return CASTLE;
+      return QUIET;
+    default:
+      return capture ? CAPTURE : QUIET;
+  }
+}
 
 // Targets of the side to move's king on s, castling included.
 bitboard king_destinations(const board* b, square s);
