@@ -14,6 +14,18 @@ namespace {
 bitboard sq(const char* name) { return bitboard{1} << sq_of(name); }
 bitboard file(char f) { return 0x0101010101010101ull << (f - 'a'); }
 
+bool same_record(const pawn_info& a, const pawn_info& b) {
+  bool same = a.key == b.key && a.open_files == b.open_files && a.center_state == b.center_state;
+  for (int c = 0; c < 2; c++)
+    same = same && a.pawn_score[c] == b.pawn_score[c] && a.passed_files[c] == b.passed_files[c] &&
+           a.backward_files[c] == b.backward_files[c] &&
+           a.outpost_squares[c] == b.outpost_squares[c] &&
+           a.half_open_files[c] == b.half_open_files[c] &&
+           a.doubled_isolated[c] == b.doubled_isolated[c];
+  for (int i = 0; i < 8; i++) same = same && a.shelter[i] == b.shelter[i];
+  return same;
+}
+
 struct pawn_case {
   const char* fen;
   int white;
@@ -170,7 +182,7 @@ TEST(PawnHash, HitEqualsFreshComputation) {
     const int second = evaluate(&b, -1000000, 1000000);
     EXPECT_EQ(pawn_hash_hits, hits + 1) << fen;
     EXPECT_EQ(first, second) << fen;
-    EXPECT_EQ(memcmp(&fresh, &current_pawn_info, sizeof(pawn_info)), 0) << fen;
+    EXPECT_TRUE(same_record(fresh, current_pawn_info)) << fen;
   }
 }
 
