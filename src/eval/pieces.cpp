@@ -235,7 +235,7 @@ void evaluate_bishops(board* b, int* white_total, int* black_total) {
       *total[c] += 8 * swar_count(on_outpost);
   }
 
-  // 6. Bishop in front of a blocked centre pawn.
+  // 6. Bishop blocking an enemy centre pawn on its starting square.
   if ((wb & square_bit[19]) && (bp & square_bit[11])) *white_total += 12;
   if ((wb & square_bit[20]) && (bp & square_bit[12])) *white_total += 12;
   if ((bb & square_bit[43]) && (wp & square_bit[51])) *black_total += 12;
