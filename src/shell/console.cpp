@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/perft.h"
+#include "epd/testsuite.h"
 #include "game/result.h"
 #include "game/turn.h"
 #include "game/xboard.h"
@@ -56,12 +58,6 @@ void dump_rot_a8h1(const board* b) {
   }
 }
 
-// Wired to perft once the perft module is in the build.
-void run_perft_command(board*, int) { printf("perft is not available in this build.\n"); }
-
-// Wired to the test-suite runner once it is in the build.
-void testsuite_command(const char*, board*) { printf("testsuite is not available in this build.\n"); }
-
 void perft_command(const char* line, board* b) {
   int depth = 0;
   if (strlen(line) < 7 || sscanf(line + 6, "%d", &depth) != 1 || depth <= 0) {
@@ -73,7 +69,9 @@ void perft_command(const char* line, board* b) {
     return;
   }
   printf("Running perft to depth %d.\n", depth);
-  run_perft_command(b, depth);
+  // perft prints the line itself; it is printed once more here.
+  const int nodes = perft(b, depth);
+  printf("Perft to depth %d: %d nodes.\n", depth, nodes);
 }
 
 void play_command(const char* line, board* b, loop_state& state) {
@@ -159,7 +157,7 @@ void console_command(char* line, board* b, loop_state& state) {
   } else if (strcmp(line, "enginewhite") == 0) {  // 7
     engine_colour = WHITE;
   } else if (strncmp(line, "testsuite", 9) == 0) {  // 8
-    testsuite_command(line, b);
+    run_testsuite(b, line);
   } else if (strncmp(line, "perft", 5) == 0) {  // 9
     perft_command(line, b);
   } else if (strncmp(line, "setboard", 8) == 0) {  // 10

@@ -87,6 +87,13 @@ TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
                      "Input thread exited gracefully.\n");
 }
 
+TEST(ConsoleTranscript, PerftPrintsItsLineTwice) {
+  const std::string out = after_start(run_engine("perft 3\nquit\n"));
+  EXPECT_EQ(out,
+            "Running perft to depth 3.\nPerft to depth 3: 8902 nodes.\n"
+            "Perft to depth 3: 8902 nodes.\nInput thread exited gracefully.\n");
+}
+
 TEST(ConsoleTranscript, DumpaShowsTheRotatedLayout) {
   const std::string out = after_start(run_engine("dumpa\nquit\n"));
   // Eight lines of eight digits and an empty line; the start position fills 32 bits.
