@@ -70,6 +70,32 @@ TEST(Evaluate, WorkedPositionsAndLazyExits) {
   }
 }
 
+// The score after the king step, read through the second lazy exit: a beta
+// just above the first exit's reach makes evaluate stop after step 8.
+int score_before_mobility(const char* fen) {
+  const int rough = eval_fen(fen, -INF, -INF);  // first exit, always taken
+  return eval_fen(fen, -INF, rough - 349);
+}
+
+TEST(Evaluate, MobilityOnlyWithQueensPawnsAndPieces) {
+  struct mobility_case {
+    const char* fen;
+    bool counted;
+  };
+  const mobility_case cases[] = {
+      {missing_a7, true},
+      {"rnbqkbnr/8/8/pppp4/8/8/PPPPPP2/RNBQKBNR w KQkq - 0 1", true},    // 10 pawns
+      {"rnbqkbnr/8/8/1ppp4/8/8/PPPPPP2/RNBQKBNR w KQkq - 0 1", false},   // 9 pawns
+      {"1n2k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", true},     // 8 pieces
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", false},      // 7 pieces
+      {"rnb1kbnr/1ppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", false},  // no queen
+  };
+  for (const auto& c : cases) {
+    const int full = eval_fen(c.fen);
+    EXPECT_EQ(full != score_before_mobility(c.fen), c.counted) << c.fen;
+  }
+}
+
 struct flag_case {
   const char* fen;
   bool white_on;
