@@ -15,8 +15,9 @@ struct move_list_entry {
   int32_t type;
 };
 
-// Room for every piece of one side.
-constexpr int MOVE_LIST_SIZE = 16;
+// Room for every piece of one side: set-up accepts up to ten of each of
+// queen, rook, bishop and knight besides eight pawns and the king.
+constexpr int MOVE_LIST_SIZE = 49;
 
 // Fills list (MOVE_LIST_SIZE entries) and count with the pseudo-legal moves
 // of the side to move. Returns 0, or -1 as soon as a target set holds the

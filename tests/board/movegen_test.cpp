@@ -68,6 +68,21 @@ TEST(GenerateMoves, CapturableKingStopsWithTheEntriesMadeSoFar) {
   EXPECT_EQ(list[0].type, KNIGHT);
 }
 
+TEST(GenerateMoves, CrowdedBoardFitsTheList) {
+  // 49 white pieces, as many as set-up accepts; the black king is shut in.
+  const char* fen = "kpQQQQQQ/ppQQQQRR/RRRRRRRR/BBBBBBBB/BBNNNNNN/NNNN4/PPPPPPPP/4K3 w - - 0 1";
+  board b = movegen_board(fen);
+  move_list_entry list[MOVE_LIST_SIZE + 1];
+  list[MOVE_LIST_SIZE].type = -99;  // must stay untouched
+  int count = 0;
+  ASSERT_EQ(generate_moves(&b, list, &count), 0);
+  EXPECT_GT(count, 16);
+  size_t moves = 0;
+  for (int i = 0; i < count; i++) moves += static_cast<size_t>(bit_count(list[i].targets));
+  EXPECT_EQ(moves, slow_pseudo_moves(board_from_fen(fen)).size());
+  EXPECT_EQ(list[MOVE_LIST_SIZE].type, -99);
+}
+
 TEST(GenerateMoves, CastlingConditions) {
   struct Case {
     const char* fen;

@@ -131,7 +131,7 @@ int swap_value(const std::vector<int>& captured, size_t i) {
 
 void check_evasions(board* b, oracle_tally* tally) {
   tally->check_nodes++;
-  move pseudo[256];
+  move pseudo[1024];
   const int n = pseudo_moves(b, pseudo);
   std::vector<uint32_t> from_generator;
   for (int i = 0; i < n; i++)
@@ -218,7 +218,7 @@ uint64_t perft_node(board* b, int depth, int ply, const oracle_checks& checks,
   if (checks.evasions && in_check(b, side)) check_evasions(b, tally);
   if (ply <= checks.san_plies) check_san(b, tally);
 
-  move moves[256];
+  move moves[1024];
   const int n = pseudo_moves(b, moves);
   if (checks.exchange) check_exchanges(b, moves, n, tally);
 
@@ -260,7 +260,7 @@ uint64_t oracle_perft(board* b, int depth, const oracle_checks& checks, oracle_t
 }
 
 std::vector<move> legal_moves(board* b) {
-  move pseudo[256];
+  move pseudo[1024];
   const int n = pseudo_moves(b, pseudo);
   std::vector<move> out;
   for (int i = 0; i < n; i++) {
