@@ -88,6 +88,51 @@ void print_thinking_line(int depth, const std::vector<root_move_entry>& list, co
 
 }  // namespace
 
+int aspiration_transition(int state, bool fail_low, bool fail_high) {
+  static constexpr int on_low[8] = {0, 2, 3, 0, 0, 7, 4, 3};
+  static constexpr int on_high[8] = {0, 5, 7, 4, 0, 6, 0, 6};
+  if (state < 1 || state > 7) return 0;
+  return fail_low ? on_low[state] : fail_high ? on_high[state] : 0;
+}
+
+void aspiration_widen(aspiration_window* w, int new_state, int score) {
+  w->low50 -= 15;
+  w->high50 += 15;
+  w->low100 -= 20;
+  w->high100 += 20;
+  switch (new_state) {
+    case 2:
+      w->beta = w->alpha + 1;
+      w->alpha = score - 100 + w->low100;
+      break;
+    case 3:
+      w->alpha = -MATE_SCORE;
+      break;
+    case 4:
+      w->alpha = -MATE_SCORE;
+      w->beta = MATE_SCORE;
+      break;
+    case 5:
+      w->alpha = w->beta - 1;
+      w->beta = score + 100 + w->high100;
+      break;
+    case 6:
+      w->beta = MATE_SCORE;
+      break;
+    case 7:
+      w->alpha = std::min(w->alpha, w->start_alpha);
+      w->beta = std::max(w->beta, w->start_beta);
+      break;
+  }
+}
+
+void aspiration_next_depth(aspiration_window* w, int score) {
+  w->alpha = score - 50 + w->low50;
+  w->beta = score + 50 + w->high50;
+  w->start_alpha = w->alpha;
+  w->start_beta = w->beta;
+}
+
 int iterative_deepening(board* b, root_move_entry* caller_list, int count, int depth_limit,
                         int mode, int* depth_reached, int64_t* nodes_last_depth,
                         int64_t* nodes_earlier_depth, int left_book) {
@@ -114,9 +159,9 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
 
   // 5. Depth 2 with the full window.
   int depth = 2;
-  int alpha = -MATE_SCORE, beta = MATE_SCORE;
-  int start_alpha = alpha, start_beta = beta;
-  int low50 = 0, high50 = 0, low100 = 0, high100 = 0;
+  aspiration_window w{-MATE_SCORE, MATE_SCORE, -MATE_SCORE, MATE_SCORE, 0, 0, 0, 0};
+  int& alpha = w.alpha;
+  int& beta = w.beta;
   int draw_counter = -2;
   int completed = 0;
   int64_t nodes_last = 0, nodes_earlier = 0, nodes_previous_depth = 0;
@@ -208,42 +253,13 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
       const int score = best_so_far;
       const bool fail_low = score <= alpha;
       const bool fail_high = !fail_low && score >= beta;
-      static constexpr int on_low[8] = {0, 2, 3, 0, 0, 7, 4, 3};
-      static constexpr int on_high[8] = {0, 5, 7, 4, 0, 6, 0, 6};
-      const int next = fail_low ? on_low[state] : fail_high ? on_high[state] : 0;
+      const int next = aspiration_transition(state, fail_low, fail_high);
       if (next == 0) break;
       if (thinking()) std::printf(fail_low ? "Failed low " : "Failed high ");
       if (fail_low) depth_fail_lows++;
       if (thinking()) std::printf("(state => %d)\n", next);
-      low50 -= 15;
-      high50 += 15;
-      low100 -= 20;
-      high100 += 20;
       depth_researches++;
-      switch (next) {
-        case 2:
-          beta = alpha + 1;
-          alpha = score - 100 + low100;
-          break;
-        case 3:
-          alpha = -MATE_SCORE;
-          break;
-        case 4:
-          alpha = -MATE_SCORE;
-          beta = MATE_SCORE;
-          break;
-        case 5:
-          alpha = beta - 1;
-          beta = score + 100 + high100;
-          break;
-        case 6:
-          beta = MATE_SCORE;
-          break;
-        case 7:
-          alpha = std::min(alpha, start_alpha);
-          beta = std::max(beta, start_beta);
-          break;
-      }
+      aspiration_widen(&w, next, score);
       state = next;
     }
     if (aborted) break;
@@ -251,10 +267,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     // Completed depth.
     // 1. Window of the next depth.
     completed = depth;
-    alpha = best_so_far - 50 + low50;
-    beta = best_so_far + 50 + high50;
-    start_alpha = alpha;
-    start_beta = beta;
+    aspiration_next_depth(&w, best_so_far);
 
     // 2. Clocks and counters.
     iteration_start = now_ms();

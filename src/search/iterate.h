@@ -16,6 +16,23 @@ extern int best_so_far;
 extern int previous_best;
 extern int recapture_flag;
 
+// The aspiration window of the root search and its widening offsets.
+struct aspiration_window {
+  int alpha, beta;
+  int start_alpha, start_beta;  // the window the current depth started with
+  int low50, high50;            // offsets of the +-50 windows of a new depth
+  int low100, high100;          // offsets of the +-100 windows of a re-search
+};
+
+// Next aspiration state (1..7) after a fail low or high in state; 0 when the
+// depth counts as completed.
+int aspiration_transition(int state, bool fail_low, bool fail_high);
+// Widens the offsets and sets the window of new_state, score being the
+// result of the failed pass.
+void aspiration_widen(aspiration_window* w, int new_state, int score);
+// The window of the next depth around score; also its starting window.
+void aspiration_next_depth(aspiration_window* w, int score);
+
 // Searches the root moves depth after depth from 2 up to depth_limit. mode is
 // MODE_THINK, MODE_FIND_PONDER_MOVE or MODE_PONDER (search/time.h). The
 // scores of the last completed depth are written back into list. Returns
