@@ -170,7 +170,7 @@ TEST(Perft, StatisticsOfTheRun) {
   perft(&b, 3);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(counter_value(nodes_searched), 8902);
-  EXPECT_GT(hash_probes, 400u);
+  EXPECT_GE(hash_probes, 20u + 400u + 8902u);  // every node probes once
 }
 
 }  // namespace
