@@ -391,3 +391,28 @@ TEST(XboardTranscript, LongGameReplayedInForceModeThenContinued) {
   EXPECT_TRUE(contains(log, "Increasing size of game history.")) << log;
   EXPECT_TRUE(contains(log, "Increasing sizeof repetition list.")) << log;
 }
+
+TEST(XboardTranscript, BookMovesThenTheSearch) {
+  engine_session s("e2e4e7e5g1f3b8c6\n");
+  for (const char* line : {"xboard", "new", "sd 2", "go"}) s.send(line);
+  size_t at = s.expect("\nmove e2e4\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("e7e5");
+  at = s.expect("\nmove g1f3\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("d7d6");  // leaves the book
+  at = s.expect("\nmove ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  // Book moves need no search, and the engine does not ponder while in book.
+  EXPECT_EQ(out.find("time per move"), out.rfind("time per move")) << out;
+  EXPECT_LT(out.find("Opponent's move: move d7d6"), out.find("time per move")) << out;
+  EXPECT_LT(out.find("Opponent's move: move d7d6"), out.find("predicted opponent move")) << out;
+  EXPECT_TRUE(contains(s.read_file("log.info"), "(opening = e2e4e7e5g1f3d7d6)"))
+      << s.read_file("log.info");
+  std::vector<std::string> moves = announced(out);
+  ASSERT_EQ(moves.size(), 3u) << out;
+  EXPECT_TRUE(legal_game(START, {"e2e4", "e7e5", "g1f3", "d7d6", moves[2]}));
+}
