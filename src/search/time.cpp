@@ -55,10 +55,10 @@ int32_t search_elapsed() {
   return elapsed_since(engine_clock_start);
 }
 
-// An obvious recapture needs only a third of the budget.
+// An obvious recapture needs only a third of the budget. Compared in
+// integers so the x87 and SSE builds agree on the boundary.
 bool recapture_stop(int32_t elapsed) {
-  return recapture_flag && time_per_move > 700 &&
-         static_cast<double>(elapsed) / time_per_move >= 0.33;
+  return recapture_flag && time_per_move > 700 && 100LL * elapsed >= 33LL * time_per_move;
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ int time_check() {
   if (elapsed < 2LL * time_per_move) return 0;
   // 7. The depth is nearly done.
   if (moves_searched_last_pass > 0
-          ? static_cast<double>(moves_searched_this_pass) / moves_searched_last_pass > 0.9
+          ? 10LL * moves_searched_this_pass > 9LL * moves_searched_last_pass
           : moves_searched_this_pass > 0)
     return 0;
   // 8. Extend while the score needs it.

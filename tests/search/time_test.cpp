@@ -231,7 +231,9 @@ TEST_F(TimeTest, TimeCheckReachesExtensionRules) {
   EXPECT_EQ(time_check(), 0);
   run_for(7000);
   EXPECT_EQ(time_check(), 1);
-  // A nearly finished depth goes on regardless.
+  // A nearly finished depth (more than 90% of the last pass) goes on regardless.
+  moves_searched_this_pass = 18;
+  EXPECT_EQ(time_check(), 1);
   moves_searched_this_pass = 19;
   EXPECT_EQ(time_check(), 0);
 }
