@@ -50,7 +50,7 @@ int search_move(board* b, int depth, int mode, int left_book, int quiet_unless_t
   int64_t last = 0, earlier = 0;
   iterative_deepening(b, list, count, depth, mode, &reached, &last, &earlier, left_book);
   const int quiet = quiet_unless_thinking ? !(search_state & SEARCH_THINKING) : 1;
-  return search_report(b, list, count, chosen, mode == 1 ? 0 : quiet, last, earlier);
+  return search_report(b, list, count, chosen, mode == MODE_THINK ? 0 : quiet, last, earlier);
 }
 
 // Takes the predicted move back and puts the engine's clock as it was.
@@ -85,7 +85,7 @@ void own_move(board* b, int& game_started, int depth, int& in_book) {
   if (!in_book) {
     // 3.-5. Search; whatever stopped it, the best move found so far is played.
     const int left_book = was_in_book && b->half_move_number >= 6;
-    score = search_move(b, depth, 1, left_book, 0, &chosen);
+    score = search_move(b, depth, MODE_THINK, left_book, 0, &chosen);
     // 6. The opening that led here.
     if (was_in_book) {
       char opening[200];
@@ -112,7 +112,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   // 2. Find the opponent's likely reply.
   ponder_board = *b;
   move guess{};
-  search_move(b, depth, 2, 0, 0, &guess);
+  search_move(b, depth, MODE_FIND_PONDER_MOVE, 0, 0, &guess);
   // 3. A line arrived meanwhile: the loop takes it.
   if ((search_state & SEARCH_INPUT_DEFERRED) || input_ready.load(std::memory_order_acquire))
     return;
@@ -133,7 +133,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   start_engine_clock();
   // 8. Think on the predicted position until the opponent moves.
   move reply{};
-  search_move(b, depth, 3, 0, 1, &reply);
+  search_move(b, depth, MODE_PONDER, 0, 1, &reply);
   // 9. What ended it.
   if (search_state & SEARCH_PREDICTION_MISSED) {
     give_up_ponder(b);
