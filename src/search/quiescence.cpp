@@ -41,10 +41,15 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
   const int side = b->side_to_move;
   const bitboard seventh = second_rank[1 - side];
   switch (qs->stage) {
-    case 0:
+    case 0: {
       // Victims from the queen down, each kept only if the exchange wins.
+      // An exchange never wins more than its victim, so without a pawn about
+      // to promote a victim too cheap to pass the delta test can be left out
+      // (and every cheaper one with it): nothing handed out changes.
       qs->count = 0;
+      const bool promoting = (b->piece[side][PAWN] & seventh) != 0;
       for (int t = QUEEN; t >= PAWN; --t) {
+        if (!promoting && alpha >= e + piece_value[t] + 50) break;
         for (bitboard victims = b->piece[1 - side][t]; victims; victims &= victims - 1) {
           const int sq = lowest(victims);
           square asq = -1;
@@ -60,6 +65,7 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
         }
       }
       qs->stage = 1;
+    }
       [[fallthrough]];
     case 1:
       // Capturing promotions, first in list order; spent without refill.

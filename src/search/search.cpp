@@ -281,8 +281,12 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     fill_undo(b, &mv);
     const bool capture_or_promotion = (mv.move_type & (CAPTURE | PROMOTION_MASK)) != 0;
 
-    // 13.1 Gives check.
-    const bool gives = gives_check(b, mv);
+    // 13.1 Gives check; worked out only where a rule asks for it.
+    int gives_cache = -1;
+    auto gives = [&]() {
+      if (gives_cache < 0) gives_cache = gives_check(b, mv) ? 1 : 0;
+      return gives_cache != 0;
+    };
 
     // 13.2 Futility pruning.
     if (futility && !mate_threat) {
@@ -297,7 +301,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
         gain += 100;
       else if (mv.move_type & CAPTURE)
         gain += piece_value[b->boardarr[mv.to_square]];
-      if (alpha >= gain + futility_base && !gives) {
+      if (alpha >= gain + futility_base && !gives()) {
         futility_pruned += 1;
         if (legal == 0) {
           make_move(b, &mv, depth);
@@ -316,9 +320,24 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     const int push = (depth == 1 && mv.moving_piece == PAWN && (seventh & square_bit[mv.to_square])) ? 1 : 0;
 
     // 13.5 Late-move pruning at the horizon.
-    if (!pv_node && depth == 1 && !push && !mate_threat && !gives && !check && !capture_or_promotion && !extended &&
-        !razored && searched > 6 && good <= bad)
+    if (!pv_node && depth == 1 && !push && !mate_threat && !check && !capture_or_promotion && !extended &&
+        !razored && searched > 6 && good <= bad && !gives())
       continue;
+
+    // Late-move reduction candidate, decided on the board before the move.
+    const bool first_pv_move = pv_node && searched == 0;
+    bool late = false;
+    if (!first_pv_move && !pv_node && !check && !extended && depth >= 2) {
+      if (ply == 1)
+        late = good < bad && searched >= 8;
+      else if (ply == 2)
+        late = good < bad && searched >= 4;
+      else if (ply == 3)
+        late = good <= bad && searched >= 2;
+      else
+        late = searched >= 2;
+      late = late && !capture_or_promotion && !push && !mate_threat && !razored && !gives();
+    }
 
     // 13.6 Make.
     make_move(b, &mv, depth);
@@ -326,7 +345,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     // 13.7 Search.
     const int extend_child = push + mate_threat;
     int t = 0;
-    if (pv_node && searched == 0) {
+    if (first_pv_move) {
       if (depth + push < 2 && depth + mate_threat < 2)
         t = -quiescence(b, -beta, -alpha, ply + 1, depth - 1);
       else
@@ -335,33 +354,21 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     } else {
       bool reduced = false;
       bool reduction_failed = false;
-      if (!pv_node && !check && !extended && depth >= 2) {
-        bool late;
-        if (ply == 1)
-          late = good < bad && searched >= 8;
-        else if (ply == 2)
-          late = good < bad && searched >= 4;
-        else if (ply == 3)
-          late = good <= bad && searched >= 2;
+      if (late) {
+        if (depth == 2 && good < bad && best + 10 <= alpha) {
+          unmake_move(b, &mv, depth);
+          continue;
+        }
+        if (depth == 2)
+          t = -quiescence(b, -alpha - 1, -alpha, ply + 1, 0);
         else
-          late = searched >= 2;
-        if (late && !capture_or_promotion && !push && !gives && !mate_threat && !razored) {
-          if (depth == 2 && good < bad && best + 10 <= alpha) {
-            unmake_move(b, &mv, depth);
-            continue;
-          }
-          if (depth == 2)
-            t = -quiescence(b, -alpha - 1, -alpha, ply + 1, 0);
-          else
-            t = -alpha_beta(b, -alpha - 1, -alpha, depth - 2, 1, ply + 1, 0, white_checks, black_checks, 0,
-                            &scratch);
-          lmr_tries += 1;
-          if (t <= alpha) {
-            lmr_accepted += 1;
-            reduced = true;
-          } else {
-            reduction_failed = true;
-          }
+          t = -alpha_beta(b, -alpha - 1, -alpha, depth - 2, 1, ply + 1, 0, white_checks, black_checks, 0, &scratch);
+        lmr_tries += 1;
+        if (t <= alpha) {
+          lmr_accepted += 1;
+          reduced = true;
+        } else {
+          reduction_failed = true;
         }
       }
       if (!reduced) {
