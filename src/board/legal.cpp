@@ -17,11 +17,11 @@ int is_legal_move(move* m, board* b) {
     wanted = static_cast<uint8_t>((wanted & ~PROMOTION_MASK) | PROMOTE_QUEEN);
 
   // 2. Find it among the generated moves and try it.
+  if (m->from_square < 0 || m->from_square > 63 || m->to_square < 0 || m->to_square > 63)
+    return 0;
   move_list_entry list[MOVE_LIST_SIZE];
   int count = 0;
   generate_moves(b, list, &count);
-  if (m->from_square < 0 || m->from_square > 63 || m->to_square < 0 || m->to_square > 63)
-    return 0;
   for (int i = 0; i < count; i++) {
     if (list[i].type != m->moving_piece || first_bit(list[i].from_bit) != m->from_square ||
         !(list[i].targets & square_bit[m->to_square]))

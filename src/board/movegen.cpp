@@ -5,8 +5,7 @@
 
 namespace {
 
-// Castling squares of each colour: king home, f, g, d, c and b.
-constexpr square KING_HOME[2] = {60, 4};
+// Castling squares of each colour: f, g, d, c and b.
 constexpr square F_SQUARE[2] = {61, 5};
 constexpr square G_SQUARE[2] = {62, 6};
 constexpr square D_SQUARE[2] = {59, 3};
