@@ -171,6 +171,8 @@ TEST(NextEvasion, OrderOfTheSteps) {
       // A checking pawn that just made its double step: en passant first,
       // then the king takes it, then the king's other squares.
       {"k7/8/8/3pP3/4K3/8/8/8 w - d6 0 1", "e5d6 e4d5 e4f5 e4d4 e4f4 e4d3 e4e3 e4f3"},
+      // Two pawns beside the checking pawn: both en-passant captures.
+      {"k7/8/8/3PpP2/3K4/8/8/8 w - e6 0 1", "d5e6 f5e6 d4e5 d4c5 d4c4 d4e4 d4c3 d4d3 d4e3"},
       // Double check: king moves only, most valuable victim first.
       {"k3r3/8/8/8/8/3n4/2B1q3/4K3 w - - 0 1", "e1e2 e1d2 e1f2 e1d1 e1f1"},
       // Knight check: no blockers.
