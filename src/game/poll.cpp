@@ -30,7 +30,7 @@ bool stops_search(const char* line) {
 }
 
 // Row 8: the opponent's move while we think on its time.
-void opponent_move(char* line, const move& m) {
+void opponent_move(const move& m) {
   if (search_state & SEARCH_PONDERING) {
     // The promotion piece must agree too, or an under-promotion would pass as predicted.
     if (m.from_square == predicted_move.from_square && m.to_square == predicted_move.to_square &&
@@ -49,7 +49,6 @@ void opponent_move(char* line, const move& m) {
     printf("Opponent moved while finding move to ponder, aborting search.");
     stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
   }
-  (void)line;
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ void poll_input(board* b) {
     move m{};
     if (on_opponent_time && line[0] != '\0' &&
         (parse_coordinate_move(line, &ponder_board, &m) || parse_san(line, &ponder_board, &m))) {
-      opponent_move(line, m);
+      opponent_move(m);
       return;
     }
     if (line[0] == '\0')
