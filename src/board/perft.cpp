@@ -29,6 +29,7 @@ static_assert(offsetof(board, passant) == offsetof(board, castling) + 2 &&
                   offsetof(board, capture_bonus) == offsetof(board, passant) + 1 &&
                   offsetof(board, fifty_move_countdown) == offsetof(board, capture_bonus) + 2,
               "first compared run has no padding");
+constexpr size_t COPIED = offsetof(board, boardarr) + 64;
 static_assert(SECOND_RUN == 5 * 8 + 64, "second compared run has no padding");
 static_assert(FIRST_RUN == 166, "first compared run is 160 bytes of bitboards and six bytes");
 
@@ -61,10 +62,15 @@ inline bool same_board(const board* a, const board* b) {
 }
 
 // Table entries are fetched ahead of the probe: the node is bound by
-// memory latency, not by work.
+// memory latency, not by work. Written as the instruction itself because the
+// 32-bit build's base instruction set would drop __builtin_prefetch.
+inline void prefetch(const void* p) {
+  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+}
+
 inline void prefetch_entries(uint64_t key) {
-  __builtin_prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
-  __builtin_prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
+  prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
+  prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
 }
 
 // Castling keys that a change of rights from `before` to `after` flips.
@@ -136,10 +142,9 @@ inline void fill_undo(const board* b, move* m) {
   fatal_exit("", "Makemove/unmakemove error!");
 }
 
-inline bool can_take_king(const board* b) {
-  const int side = b->side_to_move;
-  return (attackers_of(b, first_bit(b->piece[1 - side][KING])) & b->all_pieces[side]) != 0;
-}
+// attackers_of the enemy king masked with the own pieces, asked of the own
+// pieces alone.
+inline bool can_take_king(const board* b) { return in_check(b, 1 - b->side_to_move); }
 
 constexpr uint8_t UNDER_PROMOTIONS[3] = {PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT};
 
@@ -243,7 +248,9 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
       }
 
       // 7.1 Make, search, unmake.
-      const board saved = *b;
+      // Everything but the evaluation scratch, which nothing here compares.
+      board saved;
+      std::memcpy(&saved, b, COPIED);
       make_move(b, &mv, depth);
       const int s = -perft_search(b, -beta, -alpha, depth - 1, ply + 1);
       unmake_move(b, &mv, depth);
