@@ -143,6 +143,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   iteration_counter = 2;
   search_aborted = 0;
   best_so_far = -MATE_SCORE;
+  recapture_flag = 0;  // the last search's flag must not cut this one's depth 2
 
   // 2. Budget.
   allocate_time(b, mode, left_book);
