@@ -75,7 +75,14 @@ uint64_t random64();
 // Bit scans; -1 for an empty bitboard.  Same answers as the 16-bit tables.
 inline int first_bit(bitboard b) { return b ? __builtin_ctzll(b) : -1; }
 inline int last_bit(bitboard b) { return b ? 63 - __builtin_clzll(b) : -1; }
-inline int bit_count(bitboard b) { return __builtin_popcountll(b); }
+// SWAR count: the builtin becomes a library call when the target has no
+// popcnt instruction, and neither build may assume one.
+inline int bit_count(bitboard b) {
+  b = b - ((b >> 1) & 0x5555555555555555ULL);
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
 
 inline bitboard get_ray(square s, int d) { return ray[s][d + 9]; }
 
