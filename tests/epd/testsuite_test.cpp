@@ -19,6 +19,7 @@
 #include "epd/testsuite.h"
 #include "search/time.h"
 #include "shell/settings.h"
+#include "epd/cases_log.h"
 #include "support/board_fixture.h"
 #include "support/paths.h"
 #include "support/search_fixture.h"
@@ -61,14 +62,6 @@ suite_run run_suite(const std::string& file, int depth_limit) {
   return r;
 }
 
-std::string summary(int total, int solved, int unsolved, int parse_errors) {
-  std::string s = "\nSummary:\n--------\nTotal positions: " + std::to_string(total) +
-                  "\nSolved positions: " + std::to_string(solved) +
-                  "\nUnsolved positions: " + std::to_string(unsolved) + "\n";
-  if (parse_errors) s += "Parse errors: " + std::to_string(parse_errors) + "\n";
-  return s + "---------------------------------------------\n\n\n";
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -79,26 +72,7 @@ TEST(Testsuite, CasesFileGivesTheLogAndSummary) {
   fixed_time = 0;
   const std::string file = source_dir() + "/suites/testsuite_cases.epd";
   const suite_run r = run_suite(file, 8);
-  std::string expected = "Testsuite: " + file + " (0.80 ZQ)\n" +
-                         "bm.solved: Solved.\n"
-                         "am.solved: Solved.\n"
-                         "am.unsolved: Unsolved.\n"
-                         "bm.unsolved: Unsolved.\n"
-                         "bm.coordinates: Solved.\n"
-                         "Unsolved.\n"
-                         "bm.unparsable: Unparsable move.\n"
-                         "no.move.operation: No move operations found.\n"
-                         "Solved.\n"
-                         "perft.with-id: Unparsable operation.\n"
-                         "Unsolved.\n"
-                         "No operands.\n"
-                         "Unparsable operand.\n"
-                         "Unparsable operation.\n";
-  // Two kings, no operations, no semicolon, quoted semicolon, long op_code,
-  // digit op_code, long operand, and the six-character line "12345".
-  for (int i = 0; i < 8; i++) expected += "EPD entry not parsable.\n";
-  expected += summary(22, 4, 4, 13);
-  EXPECT_EQ(r.log, expected);
+  EXPECT_EQ(r.log, cases_log(file));
 
   // Progress on standard output.
   for (const char* part : {"Opening file ", "Thinking...\n", "Best move according to search: a1a8\n",
@@ -128,7 +102,7 @@ TEST(Testsuite, CasesFileGivesTheLogAndSummary) {
 
 TEST(Testsuite, MissingFileGivesAnEmptySummary) {
   const suite_run r = run_suite("no/such/file.epd", 8);
-  EXPECT_EQ(r.log, "Testsuite: no/such/file.epd (0.80 ZQ)\nFile could not be opened.\n" + summary(0, 0, 0, 0));
+  EXPECT_EQ(r.log, "Testsuite: no/such/file.epd (0.80 ZQ)\nFile could not be opened.\n" + suite_summary(0, 0, 0, 0));
   EXPECT_EQ(r.out.substr(0, 30), "Opening file no/such/file.epd\n");
   EXPECT_TRUE(contains(r.out, "File could not be opened.\npositions = 0\n"));
 }
@@ -149,16 +123,13 @@ TEST(Testsuite, OverlongLineIsOneParseError) {
   }
   const suite_run r = run_suite(file, 8);
   shell_remove_dir(dir);
-  EXPECT_TRUE(contains(r.log, "EPD entry not parsable.\nUnparsable operation.\n" + summary(2, 0, 0, 2)))
+  EXPECT_TRUE(contains(r.log, "EPD entry not parsable.\nUnparsable operation.\n" + suite_summary(2, 0, 0, 2)))
       << r.log;
 }
 
-// Every position of the shared perft suite, through the runner (depths 1
-// to 3) and through perft to depth 4.
-TEST(Testsuite, SharedPerftSuite) {
-  const suite_run r = run_suite(suites_dir() + "/perft.epd", 8);
-  EXPECT_TRUE(contains(r.log, summary(126, 126, 0, 0))) << r.log.substr(r.log.size() > 300 ? r.log.size() - 300 : 0);
-
+// Every position of the shared perft suite through perft to depth 4 (the
+// runner's depths 1 to 3 are run by the program transcript).
+TEST(Testsuite, SharedPerftSuiteToDepthFour) {
   std::ifstream in(suites_dir() + "/perft.epd");
   std::string line;
   board b = search_position(START_FEN);
@@ -239,7 +210,7 @@ TEST(Testsuite, ComposedMates) {
   EXPECT_EQ(lines, 9);
 
   const suite_run r = run_suite(file, 8);
-  EXPECT_TRUE(contains(r.log, summary(9, 9, 0, 0))) << r.log;
+  EXPECT_TRUE(contains(r.log, suite_summary(9, 9, 0, 0))) << r.log;
 }
 
 }  // namespace
