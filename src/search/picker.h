@@ -33,7 +33,9 @@ struct killer_entry {
   int32_t score;  // written by perft only
 };
 
-constexpr int PICKER_CAPTURES = 32;
+// One entry per enemy piece but the king: set-up allows 48 of them.
+constexpr int PICKER_CAPTURES = MOVE_LIST_SIZE - 1;
+static_assert(PICKER_CAPTURES >= 48, "room for every enemy piece but the king");
 
 // Per-node picker state; init_picker before the first pick_move.
 struct move_picker_state {

@@ -94,6 +94,8 @@ const char* const positions[] = {
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
     "4k3/1P6/8/3pP3/8/8/6p1/4K3 w - d6 0 2",
     "4k3/1P6/8/3pP3/8/8/6p1/4K3 b - - 0 2",
+    // 33 attacked enemy pieces: more entries than a normal game can have.
+    "bbbbbbbb/QQQQQQQQ/nnnnnnnn/rrrrrrrr/RRRRRRRR/pppppppp/3q4/K4N1k w - - 0 1",
 };
 
 }  // namespace

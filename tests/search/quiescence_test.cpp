@@ -95,3 +95,14 @@ TEST(Quiescence, FirstLegalEvasionDecides) {
   EXPECT_EQ(quiescence(&b, -MATE_SCORE, MATE_SCORE, 2, 0), expected);
   EXPECT_EQ(nodes_searched, 2u);
 }
+
+// Every enemy piece under attack at once: the capture list holds them all.
+TEST(Quiescence, CrowdedBoardStaysInBounds) {
+  const char* fen = "bbbbbbbb/QQQQQQQQ/nnnnnnnn/rrrrrrrr/RRRRRRRR/pppppppp/3q4/K4N1k w - - 0 1";
+  board b = search_position(fen);
+  const board before = b;
+  const int v = quiescence(&b, -MATE_SCORE, MATE_SCORE, 1, 0);
+  EXPECT_GT(v, stand_pat(&b, -MATE_SCORE, MATE_SCORE));
+  EXPECT_EQ(b.hash_key, before.hash_key);
+  EXPECT_EQ(b.all_pieces[BLACK], before.all_pieces[BLACK]);
+}
