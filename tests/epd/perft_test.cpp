@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "search/stats.h"
 #include "support/board_fixture.h"
 #include "support/search_fixture.h"
+#include "support/shell_run.h"
 
 namespace {
 
@@ -141,6 +143,26 @@ TEST(Perft, FewerThanOnePlyOrACapturableKingCountNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Illegal position: the side to move can capture the king.\n"
             "Perft to depth 2: 0 nodes.\n");
+}
+
+// A record that make and unmake cannot restore: castling rights with a
+// knight in the rook's corner. Castling two plies down moves a "rook" out of
+// h1 and back, and h1 comes back as a rook: the check after unmake stops the
+// program with both boards and the move.
+TEST(PerftDeathTest, BoardThatUnmakeCannotRestoreIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  board b = search_position("4k3/8/8/8/8/8/8/4K2N w - - 0 1");
+  b.castling[WHITE] = CASTLE_KINGSIDE;
+  const std::string dir = shell_temp_dir();
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.c_str()) != 0) _exit(2);
+        dup2(2, 1);  // the messages go to standard output
+        perft(&b, 3);
+      },
+      testing::ExitedWithCode(1),
+      "aa\n(.|\n)*Makemove/unmakemove error!\nboard1:\n(.|\n)*board2:\n(.|\n)*move e1g1\n");
+  shell_remove_dir(dir);
 }
 
 TEST(Perft, PickUntried) {
