@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "board/fen.h"
@@ -12,6 +13,7 @@
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/time.h"
 #include "support/search_fixture.h"
 
 namespace {
@@ -223,6 +225,56 @@ TEST(AlphaBeta, LateQuietMovesAtTheHorizonAreSkipped) {
     alpha_beta(&b, 1000, 1001, 1, 0, 2, 0, 0, 0, c.pv, &best);
     EXPECT_EQ(nodes_searched, c.nodes) << "pv " << c.pv;
   }
+}
+
+// Every way out of a node (cut-offs, pruned moves, null moves, reductions)
+// takes back what it made.
+TEST(AlphaBeta, BoardIsRestoredWhateverTheWindow) {
+  const char* fens[] = {
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/1P6/8/3pP3/8/8/6p1/4K3 w - d6 0 2",
+  };
+  const int windows[][2] = {{-MATE_SCORE, MATE_SCORE}, {-1, 0}, {300, 301}, {-900, -899}, {-50, 50}};
+  for (const char* fen : fens) {
+    for (const auto& w : windows) {
+      for (int pv = 0; pv <= 1; ++pv) {
+        board b = search_position(fen);
+        const board before = b;
+        move best{};
+        alpha_beta(&b, w[0], w[1], 5, 1, 2, 0, 0, 0, pv, &best);
+        EXPECT_EQ(0, std::memcmp(&b, &before, offsetof(board, king_attack_on))) << fen << " " << w[0] << " pv " << pv;
+      }
+    }
+  }
+}
+
+namespace {
+int64_t fake_now = 0;
+int64_t fake_clock() { return ++fake_now; }
+}  // namespace
+
+// Time running out mid-search: every node unwinds with 0 and the board is
+// left as it was.
+TEST(AlphaBeta, TimeCheckAbortsTheSearch) {
+  board b = search_position("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+  const board before = b;
+  set_clock_source(fake_clock);
+  search_state = SEARCH_THINKING;
+  fixed_time = 1;
+  time_per_move = 5;  // the sixth poll stops the search
+  engine_clock_start = now_ms();
+  move best{};
+  search_score(&b, 30, &best);
+  EXPECT_EQ(search_aborted, 1);
+  EXPECT_LT(nodes_searched, 9000u);  // the running nodes only unwind
+  EXPECT_GE(nodes_searched, 6000u);
+  EXPECT_EQ(0, std::memcmp(&b, &before, offsetof(board, king_attack_on)));
+  fixed_time = 0;
+  engine_clock_start = -1;
+  set_clock_source(nullptr);
+  search_aborted = 0;
 }
 
 TEST(AlphaBeta, AbortedSearchReturnsZeroAndStoresNothing) {
