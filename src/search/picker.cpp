@@ -310,6 +310,7 @@ int pick_move(board* b, move_picker_state* ps, int probe_bits, const uint8_t ref
         if (killer->from_bit && m.from_bit == killer->from_bit) m.targets &= ~killer->to_bit;
         if (m.type == PAWN && (m.from_bit & ps->seventh_rank_pawns)) m.targets = 0;
       }
+      ps->quiet_cursor = 0;
       ps->stage = 8;
     }
       [[fallthrough]];
@@ -414,11 +415,12 @@ int pick_move(board* b, move_picker_state* ps, int probe_bits, const uint8_t ref
       int pick = -1;
       int pick_to = -1;
       int32_t pick_value = 0;
-      for (int i = 0; i < ps->list_count; ++i) {
+      for (int i = depth < 4 ? ps->quiet_cursor : 0; i < ps->list_count; ++i) {
         const move_list_entry& m = ps->list[i];
         const bitboard quiet = m.targets & ~enemy;
         if (!quiet) continue;
         if (depth < 4) {
+          ps->quiet_cursor = i;
           pick = i;
           pick_to = lowest(quiet);
           break;

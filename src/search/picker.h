@@ -44,6 +44,7 @@ struct move_picker_state {
   int32_t capture_count;
   int32_t list_count;
   int32_t killer_index;
+  int32_t quiet_cursor;  // list entries before it have no quiet target left
   bitboard seventh_rank_pawns;
   bitboard pending_pushes;  // seventh-rank pawns whose push is still to come
   capture_entry captures[PICKER_CAPTURES];
