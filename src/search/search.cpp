@@ -128,10 +128,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       search_aborted = 1;
       return 0;
     }
-    if (ponder_enabled) {
-      poll_input(b);
-      if (search_aborted) return 0;
-    }
+    if (ponder_enabled) poll_input(b);
   }
 
   const int side = b->side_to_move;
