@@ -2,6 +2,8 @@
 // fresh working directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -59,6 +61,18 @@ TEST(ProgramTestsuite, CasesFileAndMissingFile) {
                      suite_summary(0, 0, 0, 0));
   EXPECT_NE(r.out.find("positions = 22\n"), std::string::npos);
   EXPECT_NE(r.out.find("Opening file missing.epd\nFile could not be opened.\npositions = 0\n"), std::string::npos);
+}
+
+// A log that cannot be opened costs the texts, not the run.
+TEST(ProgramTestsuite, UnwritableLogIsReported) {
+  const std::string dir = shell_temp_dir();
+  ASSERT_EQ(mkdir((dir + "/log.testsuite").c_str(), 0700), 0);
+  copy_file(source_dir() + "/suites/testsuite_cases.epd", dir + "/cases.epd");
+  const shell_run_result r = shell_run("testsuite cases.epd\nquit\n", dir);
+  shell_remove_dir(dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("Could not open log.testsuite\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("positions = 22\n"), std::string::npos);
 }
 
 TEST(ProgramTestsuite, SharedPerftSuiteIsSolved) {
