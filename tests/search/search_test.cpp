@@ -79,6 +79,19 @@ TEST(AlphaBeta, MateAndStalemateAtTheNode) {
   EXPECT_EQ(tt_of(stalemated).flags, EXACT);
 }
 
+// Every pseudo-legal move leaves the king attacked (the rook is pinned, the
+// king boxed in): twelve illegal moves, one node each, and a stalemate.
+TEST(AlphaBeta, IllegalMovesCostOneNodeAndCountForNothing) {
+  board b = search_position("8/6b1/8/7k/8/8/1R1n4/K1n5 w - - 0 1");
+  move best{};
+  best.from_square = -1;
+  EXPECT_EQ(search_score(&b, 2, &best), 0);
+  EXPECT_EQ(nodes_searched, 13u);
+  EXPECT_EQ(hash_probes, 1u);
+  EXPECT_EQ(best.from_square, -1);
+  EXPECT_EQ(tt_of(b).flags, EXACT);
+}
+
 // Black is lost but for the queen sacrifice that leaves its king stalemated.
 TEST(AlphaBeta, StalemateTrapScoresZero) {
   board b = search_position("k7/p2N4/P7/7q/8/8/3Q2PP/6RK b - - 0 1");
