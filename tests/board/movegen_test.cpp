@@ -14,6 +14,7 @@
 namespace {
 
 bitboard bits(std::initializer_list<const char*> squares) {
+  board_test_init();  // square_bit may be read before any board is built
   bitboard b = 0;
   for (const char* s : squares) b |= square_bit[sq_of(s)];
   return b;
