@@ -8,7 +8,6 @@
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/selftest.h"
 #include "board/tables.h"
