@@ -1,6 +1,9 @@
 #include "epd/testsuite.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +34,22 @@ struct suite_counters {
   int unsolved = 0;
   int parse_errors = 0;
 };
+
+// Reads a decimal integer at the start of text as "%d" would, but refuses
+// a value outside int instead of leaving it undefined.
+bool read_int(const char* text, int* value) {
+  char* end;
+  errno = 0;
+  const long v = strtol(text, &end, 10);
+  if (end == text || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// The depth of a perft operation: "D" and a number.
+bool perft_depth(const char* op_code, int* depth) {
+  return op_code[0] == 'D' && read_int(op_code + 1, depth);
+}
 
 // "%s: " for the first operand of every "id" operation.
 void log_ids(const epd_record* record) {
@@ -65,7 +84,7 @@ void run_perft_position(board* b, const epd_record* record, suite_counters* n) {
     // 1. Depth and expected count.
     int depth = 0;
     int expected = 0;
-    if (sscanf(op.op_code, "D%d", &depth) != 1) {
+    if (!perft_depth(op.op_code, &depth)) {
       log_testsuite("Unparsable operation.\n");
       n->parse_errors++;
       return;
@@ -75,7 +94,7 @@ void run_perft_position(board* b, const epd_record* record, suite_counters* n) {
       n->parse_errors++;
       return;
     }
-    if (sscanf(op.operands[0].c_str(), "%d", &expected) != 1) {
+    if (!read_int(op.operands[0].c_str(), &expected)) {
       log_testsuite("Unparsable operand.\n");
       n->parse_errors++;
       return;
@@ -274,7 +293,7 @@ void run_testsuite(board* b, const char* line) {
 
       // 4.3, 4.4
       int depth;
-      if (sscanf(record->operations[0].op_code, "D%d", &depth) == 1)
+      if (perft_depth(record->operations[0].op_code, &depth))
         run_perft_position(b, record, &n);
       else
         run_search_position(b, record, &n);

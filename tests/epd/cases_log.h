@@ -26,9 +26,10 @@ inline std::string cases_log(const std::string& file) {
                     "Unsolved.\n"
                     "No operands.\n"
                     "Unparsable operand.\n"
+                    "Unparsable operand.\n"
                     "Unparsable operation.\n";
   // Two kings, no operations, no semicolon, quoted semicolon, long op_code,
   // digit op_code, long operand, and the six-character line "12345".
   for (int i = 0; i < 8; i++) log += "EPD entry not parsable.\n";
-  return log + suite_summary(22, 4, 4, 13);
+  return log + suite_summary(23, 4, 4, 14);
 }

@@ -59,7 +59,7 @@ TEST(ProgramTestsuite, CasesFileAndMissingFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(log, cases_log("cases.epd") + "Testsuite: missing.epd (0.80 ZQ)\nFile could not be opened.\n" +
                      suite_summary(0, 0, 0, 0));
-  EXPECT_NE(r.out.find("positions = 22\n"), std::string::npos);
+  EXPECT_NE(r.out.find("positions = 23\n"), std::string::npos);
   EXPECT_NE(r.out.find("Opening file missing.epd\nFile could not be opened.\npositions = 0\n"), std::string::npos);
 }
 
@@ -72,7 +72,7 @@ TEST(ProgramTestsuite, UnwritableLogIsReported) {
   shell_remove_dir(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("Could not open log.testsuite\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("positions = 22\n"), std::string::npos);
+  EXPECT_NE(r.out.find("positions = 23\n"), std::string::npos);
 }
 
 TEST(ProgramTestsuite, SharedPerftSuiteIsSolved) {

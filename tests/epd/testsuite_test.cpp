@@ -84,7 +84,7 @@ TEST(Testsuite, CasesFileGivesTheLogAndSummary) {
                            "EPD entry not parsable (4k3/8/8/8/8/8/8/4KK1R w K - bm Kd2;\n).\n",
                            "No operations for EPD entry.\n", "EPD operation not ended with semicolon.\n",
                            "EPD op_code to large.\n", "EPD format error: Operand too long.\n",
-                           "Malformed EPD entry (op_pos = 1, row = 1d \"x\";\n).\n", "positions = 22\n"})
+                           "Malformed EPD entry (op_pos = 1, row = 1d \"x\";\n).\n", "positions = 23\n"})
     EXPECT_TRUE(contains(r.out, part)) << part;
   EXPECT_FALSE(contains(r.out, "(1234\n)"));
   // Rejected lines go to the info log.
