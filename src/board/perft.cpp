@@ -161,6 +161,10 @@ int pick_untried(const board*, const root_move_entry* list, int count, const uin
 int perft_search(board* b, int alpha, int beta, int depth, int ply) {
   const int side = b->side_to_move;
 
+  // 1. Leaves never need it; above them it also gives the prefetched
+  // entries time to arrive.
+  const int check = depth > 0 && in_check(b, side) ? 1 : 0;
+
   // 2. Third occurrence.
   if (check_repetition(b)) return 0;
 
@@ -206,9 +210,6 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
     }
     return 0;
   }
-
-  // 1. Leaves never need it, so it is taken only here.
-  const int check = in_check(b, side) ? 1 : 0;
 
   // 7. Every move, without cut-offs.
   move_picker_state picker;
