@@ -150,24 +150,17 @@ TEST(Testsuite, SharedPerftSuiteToDepthFour) {
   EXPECT_EQ(checked, 126);
 }
 
-// The first WAC positions run at a small depth: every line reads, every
-// position gets a verdict.
-TEST(Testsuite, WacSubsetRuns) {
-  const std::string dir = shell_temp_dir();
-  const std::string file = dir + "/wac_head.epd";
-  {
-    std::ifstream in(suites_dir() + "/wac.epd");
-    std::ofstream out(file);
-    std::string line;
-    for (int i = 0; i < 4 && std::getline(in, line); i++) out << line << "\n";
-  }
-  const suite_run r = run_suite(file, 4);
-  shell_remove_dir(dir);
-  EXPECT_TRUE(contains(r.log, "Total positions: 4\n"));
+// The whole WAC file through the runner at a small depth: every line reads
+// and every position gets a verdict.
+TEST(Testsuite, WacRunsAtSmallDepth) {
+  const suite_run r = run_suite(suites_dir() + "/wac.epd", 3);
+  EXPECT_TRUE(contains(r.log, "Total positions: 299\n"));
   EXPECT_FALSE(contains(r.log, "Parse errors"));
+  EXPECT_FALSE(contains(r.out, "not parsable"));
   int verdicts = 0;
-  for (size_t at = 0; (at = r.log.find("WAC.00", at)) != std::string::npos; at++) verdicts++;
-  EXPECT_EQ(verdicts, 4);
+  for (size_t at = 0; (at = r.log.find(": Solved.\n", at)) != std::string::npos; at++) verdicts++;
+  for (size_t at = 0; (at = r.log.find(": Unsolved.\n", at)) != std::string::npos; at++) verdicts++;
+  EXPECT_EQ(verdicts, 299);
 }
 
 // Our own mates: each "dm" is the shortest forced mate, the "bm" move is the
