@@ -155,6 +155,7 @@ TEST(AlphaBeta, DeadDrawsScoreOneAgainstTheSideToMove) {
   const Case cases[] = {
       {"8/8/4bk2/8/8/3B4/8/4K3 w - - 0 1", -1},  // bishops both on light squares
       {"8/8/4bk2/8/8/3B4/8/4K3 b - - 0 1", 1},
+      {"4k3/8/3b4/8/8/4B3/8/4K3 w - - 0 1", -1},  // both on dark squares
       {"8/8/4k3/8/8/3N4/8/4K3 w - - 0 1", -1},  // lone knight
       {"8/8/4k3/8/8/3N4/8/4K3 b - - 0 1", 1},
       {"6k1/8/4b3/8/3B4/8/8/4K3 w - - 0 1", 0},  // bishops on opposite colours
