@@ -47,7 +47,7 @@ int clamp_to_int(int64_t v) {
 }
 
 // The lesser of 6t and half the engine's clock.
-int hard_limit(int t, int own) { return clamp_to_int(std::min<int64_t>(6LL * t, own / 2)); }
+int hard_limit(int64_t t, int own) { return clamp_to_int(std::min<int64_t>(6 * t, own / 2)); }
 
 // Elapsed time of the clock that runs during the current search.
 int32_t search_elapsed() {
@@ -104,7 +104,8 @@ void restore_engine_clock() {
 void allocate_time(const board* b, int mode, int left_book) {
   const int own = engine_time;
   const int opp = opponent_time;
-  int t;
+  // 64-bit so that extreme settings (a huge increment) cannot overflow.
+  int64_t t;
   if (fixed_time) {
     // 1. Fixed time per move.
     t = fixed_move_time;
@@ -112,10 +113,9 @@ void allocate_time(const board* b, int mode, int left_book) {
   } else {
     // 2. Budget by time control.
     if (timectrl == 1)
-      t = clamp_to_int(static_cast<int64_t>(static_cast<double>(base_time) /
-                                            std::max(1, moves_per_session)));
+      t = static_cast<int64_t>(static_cast<double>(base_time) / std::max(1, moves_per_session));
     else if (timectrl == 2)
-      t = own / 40 + increment;
+      t = own / 40 + static_cast<int64_t>(increment);
     else
       t = own / 40;
     max_time = hard_limit(t, own);
@@ -135,14 +135,14 @@ void allocate_time(const board* b, int mode, int left_book) {
       const int64_t old = static_cast<int32_t>(static_cast<uint64_t>(game_time_budget));
       const int64_t used = game_time_used;
       if (timectrl == 1) {
-        game_time_budget = static_cast<int64_t>(b->half_move_number / 2) * t + t;
+        game_time_budget = (b->half_move_number / 2) * t + t;
         if (used < old) {
           if (old > used + 10000) {
             const int add = static_cast<int>(static_cast<double>(old - used) / 5);
             t += add;
             std::printf("Increasing with %d\n", add);
           } else {
-            t += static_cast<int>(old - used);
+            t += old - used;
             std::printf("increasing with %d\n", static_cast<int>(old - used));
           }
         }
@@ -150,24 +150,24 @@ void allocate_time(const board* b, int mode, int left_book) {
         game_time_budget += t;
         if (used < old) {
           std::printf("increasing with %d\n", static_cast<int>(old - used));
-          t += static_cast<int>(old - used);
+          t += old - used;
         }
       }
     }
 
     // 5. The first search out of book gets more time.
     if (left_book && mode != MODE_FIND_PONDER_MOVE) {
-      t = static_cast<int>(t * 1.5);
-      max_time = static_cast<int>(max_time * 1.5);
+      t = static_cast<int64_t>(t * 1.5);
+      max_time = clamp_to_int(static_cast<int64_t>(max_time * 1.5));
       std::printf("Just got out of book, increasing search time.\n");
       write_log("Just got out of book, increasing search time.");
     }
   }
 
   // 6. The budget; finding the move to predict gets a tenth.
-  time_per_move = t;
+  time_per_move = clamp_to_int(t);
   if (mode == MODE_FIND_PONDER_MOVE) {
-    time_per_move = std::max(1, t / 10);
+    time_per_move = clamp_to_int(std::max<int64_t>(1, t / 10));
     max_time = std::max(1, max_time / 10);
   }
 
@@ -249,7 +249,7 @@ void credit_ponder_time() {
   format_duration(a);
   std::printf(" (because predicted move was played).\n");
   game_time_budget += a;
-  time_per_move += a;
+  time_per_move = clamp_to_int(static_cast<int64_t>(time_per_move) + a);
   max_time = clamp_to_int(std::min<int64_t>(engine_time / 2, 6LL * time_per_move));
 }
 

@@ -1,6 +1,8 @@
 // Budget, stop rules and clocks, driven by a fake clock.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <unistd.h>
 
@@ -88,6 +90,8 @@ TEST_F(TimeTest, AllocateTimeByControl) {
        6000, "time per move: 1.00s\n"},
       {"fixed time capped by half the clock", 1, 1, 4000, 300000, 0, 0, 0, 0, MODE_THINK, 0, 1000,
        2000, "time per move: 1.00s\n"},
+      {"a huge increment saturates", 2, 0, 60000, 60000, INT32_MAX, 0, 0, 0, MODE_THINK, 0,
+       INT32_MAX, 30000, "time per move: 596.52h\n"},
   };
   for (const AllocCase& c : cases) {
     SCOPED_TRACE(c.name);
