@@ -84,14 +84,15 @@ void start_engine_clock() {
 }
 
 void stop_engine_clock() {
-  engine_time -= elapsed_since(engine_clock_start);
+  engine_time = clamp_to_int(static_cast<int64_t>(engine_time) - elapsed_since(engine_clock_start));
   engine_clock_start = -1;
 }
 
 void start_opponent_clock() { opponent_clock_start = now_ms(); }
 
 void stop_opponent_clock() {
-  opponent_time -= elapsed_since(opponent_clock_start);
+  opponent_time =
+      clamp_to_int(static_cast<int64_t>(opponent_time) - elapsed_since(opponent_clock_start));
   opponent_clock_start = -1;
 }
 
