@@ -43,7 +43,6 @@ struct move_picker_state {
   int32_t evasion_step;
   int32_t capture_count;
   int32_t list_count;
-  int32_t killer_index;
   int32_t quiet_cursor;  // list entries before it have no quiet target left
   bitboard seventh_rank_pawns;
   bitboard pending_pushes;  // seventh-rank pawns whose push is still to come
@@ -84,7 +83,6 @@ inline void init_picker(move_picker_state* ps) {
   ps->evasion_step = 0;
   ps->capture_count = 0;
   ps->list_count = 0;
-  ps->killer_index = 0;
   ps->seventh_rank_pawns = 0;
   ps->pending_pushes = 0;
 }
