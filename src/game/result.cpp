@@ -177,8 +177,9 @@ int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) 
     printf("Illegal move (No game started): %s\n", line);
     return 0;
   }
-  // 3. Legality; in xboard mode also in force mode.
-  if (!is_legal_move(&m, b)) {
+  // 3. Legality; in xboard mode also in force mode. A set-up position whose side
+  // not to move is in check allows no move (it could take the king).
+  if (in_check(b, 1 - b->side_to_move) || !is_legal_move(&m, b)) {
     char text[120];
     snprintf(text, sizeof text, "Illegal move: %s", line);
     printf("%s\n", text);

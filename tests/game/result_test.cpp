@@ -125,6 +125,15 @@ TEST(HandleMoveLine, AnswersAndMessages) {
       {1, 1, "Nf3", 1, "Opponent's move: move g1f3\n"},
       {1, 0, "e2e4", 0, "Opponent's move: move e2e4\n"},  // force mode: made, not answered
   };
+  // The side not to move is in check: no move, least of all the king's capture.
+  {
+    board b = game_board("4k3/8/8/8/8/8/8/4R1K1 w - - 0 1");
+    int started = 1, ponder_done = 1;
+    char line[] = "e1e8";
+    std::string out = captured([&] { EXPECT_EQ(handle_move_line(line, &b, started, ponder_done), 0); });
+    EXPECT_EQ(out, "Illegal move: e1e8\n");
+    EXPECT_EQ(b.piece[BLACK][KING], 1ULL << 4);
+  }
   for (const Case& c : cases) {
     xboard_mode = c.xboard;
     board b = game_board(START);
