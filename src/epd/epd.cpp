@@ -59,7 +59,9 @@ bool read_position(board& nb, const char* const field[4]) {
     sq += static_cast<int>(skip);
   }
 
-  // 2. Counts.
+  // 2. Counts; no pawn may stand on the first or the last rank.
+  constexpr bitboard END_RANKS = 0xff000000000000ffULL;
+  if ((nb.piece[WHITE][PAWN] | nb.piece[BLACK][PAWN]) & END_RANKS) return false;
   for (int c = 0; c < 2; c++) {
     if (bit_count(nb.piece[c][KING]) != 1 || bit_count(nb.piece[c][PAWN]) > 8) return false;
     for (int type = KNIGHT; type <= QUEEN; type++)

@@ -154,6 +154,8 @@ TEST(EpdLine, RejectedPositionLeavesTheBoard) {
       "4k3/8/8/8/8/8/8/4KK2 w - - bm Kd2;",          // two white kings
       "8/8/8/8/8/8/8/8 w - - bm e4;",                  // no kings
       "4k3/8/8/8/8/8/8/4K3 w K - noop;",              // right without the rook
+      "4k2P/8/8/8/8/8/8/4K3 w - - noop;",             // pawn on the last rank
+      "4k3/8/8/8/8/8/8/p3K3 b - - noop;",             // pawn on the first rank
       "4k3/8/8/8/8/8/8/4K3 w - e9 noop;",             // square off the board
       "4k3/8/8/8/8/8/8/4K3 w -",                      // three fields only
       "4k3/8/8/8/8/8/8/4K3 w - ",                     // the fourth never begins
