@@ -88,9 +88,12 @@ bool parse_fen(board& nb, const char* text) {
     sq += static_cast<int>(skip);
   }
 
-  // 6. Counts.
+  // 6. Counts. A pawn on the first or last rank has no square ahead or behind,
+  // which the evaluation and the move generator index without a test.
+  constexpr bitboard back_ranks = 0xff000000000000ffULL;
   for (int c = 0; c < 2; c++) {
     if (bit_count(nb.piece[c][KING]) != 1 || bit_count(nb.piece[c][PAWN]) > 8) return false;
+    if (nb.piece[c][PAWN] & back_ranks) return false;
     for (int type = KNIGHT; type <= QUEEN; type++)
       if (bit_count(nb.piece[c][type]) > 10) return false;
   }

@@ -61,9 +61,9 @@ TEST_F(FenSetup, AcceptedTextsGiveTheirFields) {
       {"4k3/8/8/8/8/8/8/4K3 white - - 0 3", BLACK, 0, 0, 0, 100, 5},
       // Text after the move number is ignored.
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 2 extra words", WHITE, 0, 0, 0, 100, 2},
-      // Pawns on the back rank, ten queens and the side not to move in check pass.
+      // Ten queens and the side not to move in check pass.
       {"QQQQQQQQ/QQ6/8/8/8/8/8/K6k w - - 0 1", WHITE, 0, 0, 0, 100, 0},
-      {"P3k3/8/8/8/8/8/4r3/4K3 b - - 0 1", BLACK, 0, 0, 0, 100, 1},
+      {"4k3/8/8/8/8/8/4r3/4K3 b - - 0 1", BLACK, 0, 0, 0, 100, 1},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", WHITE, 0, 0, 0, 100, 19998},
   };
   for (const auto& c : cases) {
@@ -179,6 +179,10 @@ TEST_F(FenSetup, RefusedTextsLeaveBoardAndListUnchanged) {
       "4k3/8/8/8/8/8/8/8 w - - 0 1",                                // no white king
       "4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1",                      // nine pawns
       "QQQQQQQQ/QQQ5/8/8/8/8/8/K6k w - - 0 1",                      // eleven queens
+      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                             // pawn on the last rank
+      "4k3/8/8/8/8/8/8/4K2P w - - 0 1",                             // pawn on the first rank
+      "4k2p/8/8/8/8/8/8/4K3 b - - 0 1",
+      "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w KQkq - 0 1",   // king on f1 with KQ
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w Q - 0 1",      // no rook on a1
       "rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w k - 0 1",      // no rook on h8

@@ -71,7 +71,7 @@ TEST(GenerateMoves, CapturableKingStopsWithTheEntriesMadeSoFar) {
 
 TEST(GenerateMoves, CrowdedBoardFitsTheList) {
   // 49 white pieces, as many as set-up accepts; the black king is shut in.
-  const char* fen = "kpQQQQQQ/ppQQQQRR/RRRRRRRR/BBBBBBBB/BBNNNNNN/NNNN4/PPPPPPPP/4K3 w - - 0 1";
+  const char* fen = "knQQQQQQ/ppQQQQRR/RRRRRRRR/BBBBBBBB/BBNNNNNN/NNNN4/PPPPPPPP/4K3 w - - 0 1";
   board b = movegen_board(fen);
   move_list_entry list[MOVE_LIST_SIZE + 1];
   list[MOVE_LIST_SIZE].type = -99;  // must stay untouched
