@@ -2,7 +2,8 @@
 //
 // Regenerate the book (chess.js installed outside the repository):
 //   mkdir -p /tmp/bookdeps && cd /tmp/bookdeps && npm init -y && npm install chess.js
-//   NODE_PATH=/tmp/bookdeps/node_modules node book/make_book.mjs
+//   NODE_PATH=/tmp/bookdeps/node_modules node book/make_book.mjs [in.san [out.bok]]
+// (by default book/openings.san is read and book/openings.bok written).
 //
 // openings.san: one opening line per text line, in SAN from the start
 // position; move numbers ("1.", "12...") may stand between the moves; lines
