@@ -9,8 +9,8 @@ constexpr int kNoCapture = -1000000;
 
 }  // namespace
 
-int static_exchange(const board* b, square s, int victim_value, square* first_square,
-                    int* first_type, bitboard excluded) {
+int exchange_sequence(const board* b, square s, int victim_value, square* first_square,
+                      int* first_type, bitboard excluded) {
   *first_square = -1;
   *first_type = EMPTY;
 
