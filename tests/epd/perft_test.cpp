@@ -65,6 +65,24 @@ TEST(Perft, KnownCounts) {
   for (const perft_case& c : KNOWN) EXPECT_EQ(run_perft(c.fen, c.depth), c.nodes) << c.fen << " depth " << c.depth;
 }
 
+// Odd positions set-up accepts, against the test's own slow counter (which
+// shares no move generation with the picker).
+TEST(Perft, AgreesWithTheSlowCounter) {
+  const perft_case cases[] = {
+      {"k7/8/8/8/8/PPPPPPPP/QQQQQQQQ/QQ2K3 w - - 0 1", 3, 0},
+      {"r3k2r/8/8/8/3pPp2/8/8/R3K1RR b Qkq e3 0 1", 3, 0},
+      {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", 3, 0},
+      {"4k3/8/8/K2pP2q/8/8/8/8 w - d6 0 1", 3, 0},
+      {"nnnn1nnn/PPPPPPPP/8/8/k7/8/pppppppp/NNNNKNNN w - - 0 1", 3, 0},
+  };
+  for (const perft_case& c : cases) {
+    board b = search_position(c.fen);
+    const int64_t expected = static_cast<int64_t>(board_perft(&b, c.depth));
+    EXPECT_GT(expected, 0) << c.fen;
+    EXPECT_EQ(run_perft(c.fen, c.depth), expected) << c.fen;
+  }
+}
+
 // What the tables hold before never shortens the count: the second run
 // probes entries the first one stored.
 TEST(Perft, FilledTablesGiveTheSameCount) {
