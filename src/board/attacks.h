@@ -18,18 +18,35 @@ inline bitboard attackers_of(const board* b, square s) {
 }
 
 // Colour k's king is attacked by the other colour: attackers_of(king square)
-// masked with the other colour, asked of that colour's pieces alone.
+// masked with the other colour, asked of that colour's pieces alone.  The
+// leapers go first and a slider family is looked up only when one of it
+// stands on a line through the king.
 inline bool in_check(const board* b, int k) {
-  const int o = 1 - k;
+  const bitboard* them = b->piece[1 - k];
   const square s = first_bit(b->piece[k][KING]);
-  const bitboard queens = b->piece[o][QUEEN];
-  return ((b->piece[o][KNIGHT] & knight_attacks[s]) | (b->piece[o][PAWN] & pawn_attacks[k][s]) |
-          (b->piece[o][KING] & king_attacks[s]) |
-          ((b->piece[o][ROOK] | queens) & rook_attacks_bb(b, s)) |
-          ((b->piece[o][BISHOP] | queens) & bishop_attacks_bb(b, s))) != 0;
+  if ((them[KNIGHT] & knight_attacks[s]) | (them[PAWN] & pawn_attacks[k][s]) | (them[KING] & king_attacks[s]))
+    return true;
+  const bitboard straight = (them[ROOK] | them[QUEEN]) & rook_lines[s];
+  if (straight && (straight & rook_attacks_bb(b, s))) return true;
+  const bitboard diagonal = (them[BISHOP] | them[QUEEN]) & bishop_lines[s];
+  return diagonal && (diagonal & bishop_attacks_bb(b, s));
 }
 
 // The slider of either colour (bishop/queen for d = +-7, +-9; rook/queen for
 // d = +-1, +-8) on ray[s][d + 9] that attacks s once the squares of removed
-// are taken out of the occupancy; empty when there is none.
-bitboard xray_attackers(const board* b, square s, bitboard removed, int d);
+// are taken out of the occupancy; empty when there is none.  Inline: the
+// exchange sequence calls it once per capture.
+inline bitboard xray_attackers(const board* b, square s, bitboard removed, int d) {
+  const bitboard line = ray[s][d + 9];
+  const bool diagonal = d == 7 || d == -7 || d == 9 || d == -9;
+  const bitboard sliders =
+      b->piece[WHITE][QUEEN] | b->piece[BLACK][QUEEN] |
+      (diagonal ? b->piece[WHITE][BISHOP] | b->piece[BLACK][BISHOP]
+                : b->piece[WHITE][ROOK] | b->piece[BLACK][ROOK]);
+  if (!(line & sliders & ~removed)) return 0;
+  // Only the nearest piece left on the ray can see s along it; rays towards
+  // higher squares meet it at their lowest bit.
+  const bitboard blockers = line & (b->all_pieces[WHITE] | b->all_pieces[BLACK]) & ~removed;
+  const int first = d > 0 ? first_bit(blockers) : last_bit(blockers);
+  return square_bit[first] & sliders;
+}

@@ -14,9 +14,21 @@ int exchange_sequence(const board* b, square s, int victim_value, square* first_
   *first_square = -1;
   *first_type = EMPTY;
 
-  // 1. Attackers that may make the first capture.
+  // 1. Attackers that may make the first capture: attackers_of, with a
+  // slider family looked up only when one of it stands on a line through s.
   int side = b->side_to_move;
-  const bitboard all_attackers = attackers_of(b, s);
+  const bitboard queens = b->piece[WHITE][QUEEN] | b->piece[BLACK][QUEEN];
+  const bitboard straight =
+      (b->piece[WHITE][ROOK] | b->piece[BLACK][ROOK] | queens) & rook_lines[s];
+  const bitboard diagonal =
+      (b->piece[WHITE][BISHOP] | b->piece[BLACK][BISHOP] | queens) & bishop_lines[s];
+  bitboard all_attackers =
+      ((b->piece[WHITE][KNIGHT] | b->piece[BLACK][KNIGHT]) & knight_attacks[s]) |
+      ((b->piece[WHITE][KING] | b->piece[BLACK][KING]) & king_attacks[s]) |
+      (b->piece[BLACK][PAWN] & pawn_attacks[WHITE][s]) |
+      (b->piece[WHITE][PAWN] & pawn_attacks[BLACK][s]);
+  if (straight) all_attackers |= straight & rook_attacks_bb(b, s);
+  if (diagonal) all_attackers |= diagonal & bishop_attacks_bb(b, s);
   bitboard attackers = all_attackers & ~excluded;
 
   // 2. No capture, or a king to take.
@@ -31,12 +43,11 @@ int exchange_sequence(const board* b, square s, int victim_value, square* first_
   int n = 0;
   int value_on_square = victim_value;
   for (;;) {
+    const bitboard mine = attackers & b->all_pieces[side];
+    if (!mine) break;
     int type = PAWN;
-    bitboard candidates = 0;
-    for (; type <= KING; type++) {
-      candidates = attackers & b->piece[side][type];
-      if (candidates) break;
-    }
+    bitboard candidates = mine & b->piece[side][PAWN];
+    while (!candidates && type < KING) candidates = mine & b->piece[side][++type];
     if (!candidates) break;
     const square from = first_bit(candidates);
     if (n == 0) {

@@ -130,7 +130,7 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
 int quiescence(board* b, int alpha, int beta, int ply, int depth) {
   const int side = b->side_to_move;
   // 1. The move that led here left a king en prise.
-  if (attackers_of(b, first_bit(b->piece[1 - side][KING])) & b->all_pieces[side]) return KING_CAPTURE_SCORE;
+  if (in_check(b, 1 - side)) return KING_CAPTURE_SCORE;
 
   // 2. Count the node.
   nodes_searched += 1;

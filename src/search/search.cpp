@@ -135,7 +135,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   const int other = 1 - side;
 
   // 3. The move that led here left a king en prise.
-  if (attackers_of(b, first_bit(b->piece[other][KING])) & b->all_pieces[side]) return KING_CAPTURE_SCORE;
+  if (in_check(b, other)) return KING_CAPTURE_SCORE;
 
   // 4. Check extension, or the extension the parent asked for.
   const bool check = in_check(b, side);
