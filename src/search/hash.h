@@ -72,3 +72,11 @@ void store_hash(int depth, const board* b, const move* m, int has_move, int boun
                 int score);
 void store_refutation(int depth, const board* b, const move* m, int ply, int score);
 void next_refutation_age();
+
+// Starts loading the entries probe_hash will read for b, so the memory
+// latency overlaps the work a node does before its probe.
+inline void prefetch_hash(const board* b) {
+  if (!transposition_table || !refutation_table) return;
+  __builtin_prefetch(&transposition_table[b->hash_key & (TRANSPOSITION_ENTRIES - 1)]);
+  __builtin_prefetch(&refutation_table[b->hash_key & (REFUTATION_ENTRIES - 1)]);
+}

@@ -118,6 +118,7 @@ inline bool same_colour_bishops(const board* b) {
 int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int ply, int extend,
                int white_checks, int black_checks, int pv_node, move* best_move) {
   // 1. Count the node; an aborted search unwinds with zeros.
+  prefetch_hash(b);
   nodes_searched += 1;
   if (search_aborted) return 0;
 
