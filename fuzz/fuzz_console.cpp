@@ -11,14 +11,20 @@
 
 namespace {
 
+// Any number in the line above limit.
+bool number_above(const char* line, long limit) {
+  for (const char* p = line; *p; p++)
+    if (strtol(p, nullptr, 10) > limit) return true;
+  return false;
+}
+
 // Lines whose work grows without bound with their argument: a suite file the
-// input names, and perft beyond depth 2 (a crowded set-up position makes
-// depth 3 millions of nodes under the sanitizers).
+// input names, perft beyond depth 2 (a crowded set-up position makes depth 3
+// millions of nodes under the sanitizers) and "play -t" for weeks.
 bool too_slow(const char* line) {
   if (strncmp(line, "testsuite", 9) == 0) return true;
-  if (strncmp(line, "perft", 5) != 0) return false;
-  for (const char* p = line + 5; *p; p++)
-    if (strtol(p, nullptr, 10) > 2) return true;
+  if (strncmp(line, "perft", 5) == 0) return number_above(line + 5, 2);
+  if (strncmp(line, "play", 4) == 0) return number_above(line + 4, 1000000);
   return false;
 }
 
@@ -41,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (!too_slow(line))
       console_command(line, &b, state);
     free(line);
+    harness_cap_time();
     if (!harness_board_ok(&b, false)) harness_fail("a command left an inconsistent board");
     if (!state.loop_running) break;
   }

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xboard_command(line, &b, state.game_started, state.in_book, state.ponder_done,
                    state.loop_running);
     free(line);
+    harness_cap_time();
     if (!harness_board_ok(&b, false)) harness_fail("a command left an inconsistent board");
     if (!state.loop_running) break;
   }

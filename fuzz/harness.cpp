@@ -24,10 +24,11 @@ namespace {
 char work_dir[] = "/tmp/quelmark_fuzz_XXXXXX";
 const char* const log_files[] = {"log.info", "log.result", "log.testsuite"};
 
-// Every reading jumps 50 seconds: any search, whatever its settings, ends at its
-// first time check, and the 32-bit millisecond clock wraps now and then.
+// Every reading jumps about 4.7 hours: a search ends within a few time checks
+// whatever its budget (up to 10^9 ms), and the 32-bit millisecond clock wraps
+// every 256 readings.
 int64_t fake_now = 0;
-int64_t fake_clock() { return fake_now += 50000; }
+int64_t fake_clock() { return fake_now += 1 << 24; }
 
 // Zero-fills a table; whole pages are handed back to the kernel, which zeroes
 // them when they are next touched, so the cost follows what a search wrote.
@@ -120,6 +121,10 @@ void harness_reset(board* b, int xboard) {
   if (!set_board_from_fen(b, START_FEN)) harness_fail("start position refused");
   clear_move_history();
   srand(1);
+}
+
+void harness_cap_time() {
+  if (fixed_move_time > 1000000000) fixed_move_time = 1000000000;
 }
 
 std::vector<std::string> harness_lines(const uint8_t* data, size_t size) {

@@ -17,6 +17,10 @@ void harness_init();
 // tables back to their start values; b holds the start position.
 void harness_reset(board* b, int xboard);
 
+// Caps a fixed time per move that the input set beyond 10^9 ms: a search
+// asked for weeks would never end under the fuzzer's clock.
+void harness_cap_time();
+
 // The lines the input thread would deliver: split at newlines, a trailing
 // carriage return dropped, lines over 98 characters left out.
 std::vector<std::string> harness_lines(const uint8_t* data, size_t size);
