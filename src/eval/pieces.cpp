@@ -44,128 +44,170 @@ constexpr int diagonal_dirs[4] = {-9, -7, 7, 9};
 
 }  // namespace
 
-void evaluate_knights(board* b, int* white_total, int* black_total) {
-  int* total[2] = {white_total, black_total};
-  for (int c = WHITE; c <= BLACK; c++) {
-    const int e = opponent(c);
-    const square ek = king_square(b, e);
-    const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
-    for (bitboard n = b->piece[c][KNIGHT]; n; n &= n - 1) {
-      const square s = first_bit(n);
-      // 1.
-      *total[c] += knight_square_table[s];
-      // 2. Outpost no enemy pawn can ever chase away, defended by a pawn.
-      const int v = knight_outpost_table[c == WHITE ? s : s ^ 56];
-      if (v && !(enemy_pawns & attack_span[e][s]) && (pawn_attacks[e][s] & own_pawns))
-        *total[c] += v;
-      // 3.
-      if (b->king_attack_on[c]) b->king_tropism[c] += knight_tropism[king_distance[s][ek]];
-    }
-    if (const bitboard on_outpost = b->piece[c][KNIGHT] & current_pawn_info.outpost_squares[c])
-      *total[c] += 8 * swar_count(on_outpost);
+// The per-colour halves below keep their sums in locals and add them once:
+// stores through the total pointers would otherwise make the compiler reload
+// the board after every term.
+
+namespace {
+
+template <int c>
+inline int knight_terms(const board* b, int* tropism) {
+  constexpr int e = opponent(c);
+  const bitboard knights = b->piece[c][KNIGHT];
+  const square ek = king_square(b, e);
+  const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
+  const bool attack = b->king_attack_on[c] != 0;
+  int total = 0, trop = 0;
+  for (bitboard n = knights; n; n &= n - 1) {
+    const square s = first_bit(n);
+    // 1.
+    total += knight_square_table[s];
+    // 2. Outpost no enemy pawn can ever chase away, defended by a pawn.
+    const int v = knight_outpost_table[c == WHITE ? s : s ^ 56];
+    if (v && !(enemy_pawns & attack_span[e][s]) && (pawn_attacks[e][s] & own_pawns)) total += v;
+    // 3.
+    if (attack) trop += knight_tropism[king_distance[s][ek]];
   }
+  if (const bitboard on_outpost = knights & current_pawn_info.outpost_squares[c])
+    total += 8 * swar_count(on_outpost);
+  *tropism += trop;
+  return total;
+}
+
+}  // namespace
+
+void evaluate_knights(board* b, int* white_total, int* black_total) {
+  int w = knight_terms<WHITE>(b, &b->king_tropism[WHITE]);
+  int bl = knight_terms<BLACK>(b, &b->king_tropism[BLACK]);
   const bitboard wn = b->piece[WHITE][KNIGHT], bn = b->piece[BLACK][KNIGHT];
   const bitboard wp = b->piece[WHITE][PAWN], bp = b->piece[BLACK][PAWN];
-  if ((wn & square_bit[19]) && (bp & square_bit[11])) *white_total += 12;  // d6, d7
-  if ((wn & square_bit[20]) && (bp & square_bit[12])) *white_total += 12;  // e6, e7
-  if ((bn & square_bit[43]) && (wp & square_bit[51])) *black_total += 12;  // d3, d2
-  if ((bn & square_bit[44]) && (wp & square_bit[52])) *black_total += 12;  // e3, e2
+  if ((wn & square_bit[19]) && (bp & square_bit[11])) w += 12;   // d6, d7
+  if ((wn & square_bit[20]) && (bp & square_bit[12])) w += 12;   // e6, e7
+  if ((bn & square_bit[43]) && (wp & square_bit[51])) bl += 12;  // d3, d2
+  if ((bn & square_bit[44]) && (wp & square_bit[52])) bl += 12;  // e3, e2
+  *white_total += w;
+  *black_total += bl;
 }
 
-void evaluate_queens(board* b, int* white_total, int* black_total) {
-  int* total[2] = {white_total, black_total};
-  for (int c = WHITE; c <= BLACK; c++) {
-    const int e = opponent(c);
-    const square ek = king_square(b, e);
-    const bitboard queens = b->piece[c][QUEEN];
-    for (bitboard q = queens; q; q &= q - 1) {
-      const square s = first_bit(q);
-      // 1.
-      *total[c] += queen_square_table[s];
-      // 2. Tropism: the nearer of the king distance and an unobstructed file.
-      if (b->king_attack_on[c]) {
-        const int fd = (b->piece[c][PAWN] & front_file(c, s)) ? 7 : file_distance(ek, s);
-        const int by_distance = queen_tropism[king_distance[s][ek]];
-        const int by_file = queen_file_tropism[fd];
-        b->king_tropism[c] += by_distance > by_file ? by_distance : by_file;
-      }
-    }
-    if (!queens) continue;
-    // Queen and rook together on the seventh.
-    if ((queens & seventh_rank(c)) && (b->piece[c][ROOK] & seventh_rank(c))) *total[c] += 50;
-    // A queen on the wrong wing, away from the enemy king.
-    if (b->pawn_material[c] > 400) {
-      const bitboard ekb = b->piece[e][KING];
-      if (ekb & kingside_two_files)
-        *total[c] -= 30 * swar_count(queens & queenside_two_files);
-      else if (ekb & queenside_two_files)
-        *total[c] -= 30 * swar_count(queens & kingside_two_files);
+namespace {
+
+template <int c>
+inline int queen_terms(const board* b, int* tropism) {
+  constexpr int e = opponent(c);
+  const bitboard queens = b->piece[c][QUEEN];
+  if (!queens) return 0;
+  const square ek = king_square(b, e);
+  int total = 0, trop = 0;
+  for (bitboard q = queens; q; q &= q - 1) {
+    const square s = first_bit(q);
+    // 1.
+    total += queen_square_table[s];
+    // 2. Tropism: the nearer of the king distance and an unobstructed file.
+    if (b->king_attack_on[c]) {
+      const int fd = (b->piece[c][PAWN] & front_file(c, s)) ? 7 : file_distance(ek, s);
+      const int by_distance = queen_tropism[king_distance[s][ek]];
+      const int by_file = queen_file_tropism[fd];
+      trop += by_distance > by_file ? by_distance : by_file;
     }
   }
+  // Queen and rook together on the seventh.
+  if ((queens & seventh_rank(c)) && (b->piece[c][ROOK] & seventh_rank(c))) total += 50;
+  // A queen on the wrong wing, away from the enemy king.
+  if (b->pawn_material[c] > 400) {
+    const bitboard ekb = b->piece[e][KING];
+    if (ekb & kingside_two_files)
+      total -= 30 * swar_count(queens & queenside_two_files);
+    else if (ekb & queenside_two_files)
+      total -= 30 * swar_count(queens & kingside_two_files);
+  }
+  *tropism += trop;
+  return total;
 }
 
+}  // namespace
+
+void evaluate_queens(board* b, int* white_total, int* black_total) {
+  const int w = queen_terms<WHITE>(b, &b->king_tropism[WHITE]);
+  const int bl = queen_terms<BLACK>(b, &b->king_tropism[BLACK]);
+  *white_total += w;
+  *black_total += bl;
+}
+
+namespace {
+
+template <int c>
+inline int rook_terms(const board* b, const pawn_info& p, bitboard occupied, int open_row,
+                      int* tropism) {
+  constexpr int e = opponent(c);
+  const bitboard rooks = b->piece[c][ROOK];
+  if (!rooks) return 0;
+  const square ek = king_square(b, e);
+  const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
+  const int seventh_bonus = more_than_one(rooks & seventh_rank(c)) ? 34 : 24;
+  const bool seventh_target =
+      (b->piece[e][KING] & eighth_rank(c)) || (enemy_pawns & seventh_rank(c));
+  const bool attack = b->king_attack_on[c] != 0;
+  int total = 0, trop = 0;
+  for (bitboard r = rooks; r; r &= r - 1) {
+    const square s = first_bit(r);
+    const int f = s & 7, row = s >> 3;
+    const bitboard fm = file_mask[f];
+    // 1.
+    total += rook_file_table[f];
+    // 2. Behind its own passed pawn (behind = further from promotion).
+    if ((p.passed_files[c] & fm) && !more_than_one(own_pawns & fm)) {
+      const int pawn_row = first_bit(own_pawns & fm) >> 3;
+      if (c == WHITE ? row > pawn_row : row < pawn_row) total += 24;
+    }
+    // 3. Behind an enemy passed pawn.
+    if ((p.passed_files[e] & fm) && !more_than_one(enemy_pawns & fm)) {
+      const int pawn_row = first_bit(enemy_pawns & fm) >> 3;
+      if (c == WHITE ? row < pawn_row : row > pawn_row) total += 5;
+    }
+    // 4. Seventh rank.
+    if ((square_bit[s] & seventh_rank(c)) && seventh_target) total += seventh_bonus;
+    // 5. Attacking a backward pawn from behind it.
+    if ((p.backward_files[e] & fm) && (p.half_open_files[c] & fm)) {
+      const bitboard target = enemy_pawns & fm;
+      if (c == WHITE ? (last_bit(target) >> 3) < row : (first_bit(target) >> 3) > row) total += 15;
+    }
+    // 6. Files.
+    int fd = 7;
+    if (p.open_files & fm) {
+      total += rook_open_file_bonus[open_row][f];
+      fd = file_distance(ek, s);
+    } else {
+      if (p.open_files && !(rank_attacks_bb(s, occupied) & ~b->all_pieces[c] & p.open_files))
+        total -= 16;
+      if (p.half_open_files[c] & fm) {
+        total += 10;
+        fd = file_distance(ek, s);
+      } else if (!(own_pawns & front_file(c, s))) {
+        fd = file_distance(ek, s);
+      }
+    }
+    // 7. Tropism.
+    if (attack) {
+      const int by_distance = rook_tropism[king_distance[s][ek]];
+      const int by_file = rook_file_tropism[fd];
+      trop += by_distance > by_file ? by_distance : by_file;
+    }
+  }
+  *tropism += trop;
+  return total;
+}
+
+}  // namespace
+
 void evaluate_rooks(board* b, int* white_total, int* black_total) {
-  int* total[2] = {white_total, black_total};
   const pawn_info& p = current_pawn_info;
   const bitboard occupied = b->all_pieces[WHITE] | b->all_pieces[BLACK];
   const int open_count = pop16[p.open_files & 0xff];  // one bit per open file
   const int open_row = open_count < 3 ? open_count : 3;
-  for (int c = WHITE; c <= BLACK; c++) {
-    const int e = opponent(c);
-    const square ek = king_square(b, e);
-    const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
-    const bitboard rooks = b->piece[c][ROOK];
-    const int seventh_bonus = more_than_one(rooks & seventh_rank(c)) ? 34 : 24;
-    const bool seventh_target =
-        (b->piece[e][KING] & eighth_rank(c)) || (enemy_pawns & seventh_rank(c));
-    for (bitboard r = rooks; r; r &= r - 1) {
-      const square s = first_bit(r);
-      const int f = s & 7, row = s >> 3;
-      const bitboard fm = file_mask[f];
-      // 1.
-      *total[c] += rook_file_table[f];
-      // 2. Behind its own passed pawn (behind = further from promotion).
-      if ((p.passed_files[c] & fm) && !more_than_one(own_pawns & fm)) {
-        const int pawn_row = first_bit(own_pawns & fm) >> 3;
-        if (c == WHITE ? row > pawn_row : row < pawn_row) *total[c] += 24;
-      }
-      // 3. Behind an enemy passed pawn.
-      if ((p.passed_files[e] & fm) && !more_than_one(enemy_pawns & fm)) {
-        const int pawn_row = first_bit(enemy_pawns & fm) >> 3;
-        if (c == WHITE ? row < pawn_row : row > pawn_row) *total[c] += 5;
-      }
-      // 4. Seventh rank.
-      if ((square_bit[s] & seventh_rank(c)) && seventh_target) *total[c] += seventh_bonus;
-      // 5. Attacking a backward pawn from behind it.
-      if ((p.backward_files[e] & fm) && (p.half_open_files[c] & fm)) {
-        const bitboard target = enemy_pawns & fm;
-        if (c == WHITE ? (last_bit(target) >> 3) < row : (first_bit(target) >> 3) > row)
-          *total[c] += 15;
-      }
-      // 6. Files.
-      int fd = 7;
-      if (p.open_files & fm) {
-        *total[c] += rook_open_file_bonus[open_row][f];
-        fd = file_distance(ek, s);
-      } else {
-        if (p.open_files &&
-            !(rank_attacks_bb(s, occupied) & ~b->all_pieces[c] & p.open_files))
-          *total[c] -= 16;
-        if (p.half_open_files[c] & fm) {
-          *total[c] += 10;
-          fd = file_distance(ek, s);
-        } else if (!(own_pawns & front_file(c, s))) {
-          fd = file_distance(ek, s);
-        }
-      }
-      // 7. Tropism.
-      if (b->king_attack_on[c]) {
-        const int by_distance = rook_tropism[king_distance[s][ek]];
-        const int by_file = rook_file_tropism[fd];
-        b->king_tropism[c] += by_distance > by_file ? by_distance : by_file;
-      }
-    }
-  }
+  const int w = rook_terms<WHITE>(b, p, occupied, open_row, &b->king_tropism[WHITE]);
+  const int bl = rook_terms<BLACK>(b, p, occupied, open_row, &b->king_tropism[BLACK]);
+  *white_total += w;
+  *black_total += bl;
 }
 
 void evaluate_mobility(const board* b, int* white_total, int* black_total) {
@@ -183,77 +225,91 @@ void evaluate_mobility(const board* b, int* white_total, int* black_total) {
   }
 }
 
+// Bishop squares (a1..c3 / f1..h3 for white) where own pawns on the long
+// diagonal hem it in, and the steps to those pawns.
+namespace {
+
+constexpr bitboard white_queen_corner = 0x0707070000000000ull;
+constexpr bitboard white_king_corner = 0xe0e0e00000000000ull;
+constexpr bitboard black_queen_corner = 0x0000000000070707ull;
+constexpr bitboard black_king_corner = 0x0000000000e0e0e0ull;
+
+template <int c>
+inline int bishop_terms(const board* b, int* tropism) {
+  constexpr int e = opponent(c);
+  const bitboard bishops = b->piece[c][BISHOP];
+  if (!bishops) return 0;
+  const square ek = first_bit(b->piece[e][KING]);
+  const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
+  const bool attack = b->king_attack_on[c] != 0;
+  int total = 0, trop = 0;
+  for (bitboard x = bishops; x; x &= x - 1) {
+    const square s = first_bit(x);
+    const bitboard sb = square_bit[s];
+    // 1.
+    total += bishop_square_table[s];
+    // 2. Trapped behind an enemy pawn.
+    bool trapped;
+    if (c == WHITE)
+      trapped = (s == 8 && (enemy_pawns & square_bit[17])) ||
+                (s == 1 && (enemy_pawns & square_bit[10])) ||
+                (s == 15 && (enemy_pawns & square_bit[22])) ||
+                (s == 6 && (enemy_pawns & square_bit[13]));
+    else
+      trapped = (s == 48 && (enemy_pawns & square_bit[41])) ||
+                (s == 57 && (enemy_pawns & square_bit[50])) ||
+                (s == 55 && (enemy_pawns & square_bit[46])) ||
+                (s == 62 && (enemy_pawns & square_bit[53]));
+    if (trapped) total -= 174;
+    // 3. Hemmed in by its own pawn.
+    int step = 0;
+    if (c == WHITE) {
+      if (sb & white_queen_corner) step = -7;
+      else if (sb & white_king_corner) step = -9;
+    } else {
+      if (sb & black_queen_corner) step = 9;
+      else if (sb & black_king_corner) step = 7;
+    }
+    if (step && (own_pawns & (square_bit[s + step] | square_bit[s + 2 * step]))) total -= 10;
+    // 4.
+    if (attack) trop += bishop_tropism[king_distance[s][ek]];
+  }
+  // 5.
+  if (const bitboard on_outpost = bishops & current_pawn_info.outpost_squares[c])
+    total += 8 * swar_count(on_outpost);
+  *tropism += trop;
+  return total;
+}
+
+}  // namespace
+
 void evaluate_bishops(board* b, int* white_total, int* black_total) {
-  int* total[2] = {white_total, black_total};
   const bitboard wb = b->piece[WHITE][BISHOP], bb = b->piece[BLACK][BISHOP];
   const bitboard wp = b->piece[WHITE][PAWN], bp = b->piece[BLACK][PAWN];
-  // Bishop squares (a1..c3 / f1..h3 for white) where own pawns on the long
-  // diagonal hem it in, and the steps to those pawns.
-  constexpr bitboard white_queen_corner = 0x0707070000000000ull;
-  constexpr bitboard white_king_corner = 0xe0e0e00000000000ull;
-  constexpr bitboard black_queen_corner = 0x0000000000070707ull;
-  constexpr bitboard black_king_corner = 0x0000000000e0e0e0ull;
-
-  for (int c = WHITE; c <= BLACK; c++) {
-    const int e = opponent(c);
-    const square ek = first_bit(b->piece[e][KING]);
-    const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
-    for (bitboard x = b->piece[c][BISHOP]; x; x &= x - 1) {
-      const square s = first_bit(x);
-      const bitboard sb = square_bit[s];
-      // 1.
-      *total[c] += bishop_square_table[s];
-      // 2. Trapped behind an enemy pawn.
-      bool trapped;
-      if (c == WHITE)
-        trapped = (s == 8 && (enemy_pawns & square_bit[17])) ||
-                  (s == 1 && (enemy_pawns & square_bit[10])) ||
-                  (s == 15 && (enemy_pawns & square_bit[22])) ||
-                  (s == 6 && (enemy_pawns & square_bit[13]));
-      else
-        trapped = (s == 48 && (enemy_pawns & square_bit[41])) ||
-                  (s == 57 && (enemy_pawns & square_bit[50])) ||
-                  (s == 55 && (enemy_pawns & square_bit[46])) ||
-                  (s == 62 && (enemy_pawns & square_bit[53]));
-      if (trapped) *total[c] -= 174;
-      // 3. Hemmed in by its own pawn.
-      int step = 0;
-      if (c == WHITE) {
-        if (sb & white_queen_corner) step = -7;
-        else if (sb & white_king_corner) step = -9;
-      } else {
-        if (sb & black_queen_corner) step = 9;
-        else if (sb & black_king_corner) step = 7;
-      }
-      if (step && (own_pawns & (square_bit[s + step] | square_bit[s + 2 * step])))
-        *total[c] -= 10;
-      // 4.
-      if (b->king_attack_on[c]) b->king_tropism[c] += bishop_tropism[king_distance[s][ek]];
-    }
-    // 5.
-    if (const bitboard on_outpost = b->piece[c][BISHOP] & current_pawn_info.outpost_squares[c])
-      *total[c] += 8 * swar_count(on_outpost);
-  }
+  int w = bishop_terms<WHITE>(b, &b->king_tropism[WHITE]);
+  int bl = bishop_terms<BLACK>(b, &b->king_tropism[BLACK]);
 
   // 6. Bishop blocking an enemy centre pawn on its starting square.
-  if ((wb & square_bit[19]) && (bp & square_bit[11])) *white_total += 12;
-  if ((wb & square_bit[20]) && (bp & square_bit[12])) *white_total += 12;
-  if ((bb & square_bit[43]) && (wp & square_bit[51])) *black_total += 12;
-  if ((bb & square_bit[44]) && (wp & square_bit[52])) *black_total += 12;
+  if ((wb & square_bit[19]) && (bp & square_bit[11])) w += 12;
+  if ((wb & square_bit[20]) && (bp & square_bit[12])) w += 12;
+  if ((bb & square_bit[43]) && (wp & square_bit[51])) bl += 12;
+  if ((bb & square_bit[44]) && (wp & square_bit[52])) bl += 12;
 
   // 7. A bishop against none with pawns on both wings.
   const bitboard pawns = wp | bp;
   if (endgame_kind != ENDGAME_NONE && (pawns & queenside_three_files) &&
       (pawns & kingside_three_files)) {
-    if (wb && !bb) *white_total += 36;
-    else if (bb && !wb) *black_total += 36;
+    if (wb && !bb) w += 36;
+    else if (bb && !wb) bl += 36;
   }
 
   // 8. Bishop pair.
   static constexpr int pair_bonus[3] = {0, 30, 60};
   const int pair = pair_bonus[current_pawn_info.center_state];
-  if (more_than_one(wb)) *white_total += pair;
-  if (more_than_one(bb)) *black_total += pair;
+  if (more_than_one(wb)) w += pair;
+  if (more_than_one(bb)) bl += pair;
+  *white_total += w;
+  *black_total += bl;
 }
 
 // King square values and, while the enemy can attack, castling and danger.
