@@ -65,9 +65,13 @@ void poll_input(board* b) {
   char line[INPUT_BUFFER_SIZE];
   memcpy(line, input_buffer, sizeof line);
   line[sizeof line - 1] = '\0';
-  // An overlong line is left for the command loop, which reports it.
+  // An overlong line is left for the command loop, which reports it. On the
+  // opponent's time no clock ends the search, so it is stopped for the line.
   if (input_overlong) {
-    search_state |= SEARCH_INPUT_DEFERRED;
+    if (on_opponent_time)
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    else
+      search_state |= SEARCH_INPUT_DEFERRED;
     return;
   }
 
