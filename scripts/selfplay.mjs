@@ -1,0 +1,285 @@
+// Unattended self-play over the xboard protocol: two processes of the program
+// per game, moves relayed between them with clocks kept here as a GUI keeps
+// them, pondering on for one side. Every move is checked with chess.js, and
+// every game must end with a result line of an engine (confirmed by the
+// checker) or a rule the checker finds.
+//
+// chess.js is installed outside the repository:
+//   mkdir -p /tmp/qm-chessjs && cd /tmp/qm-chessjs && npm init -y && npm install chess.js
+//   NODE_PATH=/tmp/qm-chessjs/node_modules node scripts/selfplay.mjs [options]
+// Options: --games 200 --parallel 4 --moves 40 --seconds 10
+//          --binary build/x86-64/quelmark --log selfplay.log --seed 1
+// Figures: games, results, illegal moves, false claims, time overruns (a move
+// that arrives after the mover's clock ran out), hangs and crashes.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const require = createRequire(import.meta.url);
+let Chess;
+try {
+  ({ Chess } = require('chess.js'));
+} catch {
+  console.error('chess.js not found: install it outside the repository and set NODE_PATH (see the header of selfplay.mjs)');
+  process.exit(2);
+}
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const options = { games: 200, parallel: 4, moves: 40, seconds: 10, binary: join(root, 'build/x86-64/quelmark'), log: '', seed: 1 };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const key = process.argv[i].replace(/^--/, '');
+  if (!(key in options)) {
+    console.error(`unknown option ${process.argv[i]}`);
+    process.exit(2);
+  }
+  options[key] = typeof options[key] === 'number' ? Number(process.argv[i + 1]) : process.argv[i + 1];
+}
+options.binary = resolve(options.binary);
+const book = join(root, 'book/openings.bok');
+const MAX_PLIES = 1200;  // far beyond what the fifty-move rule allows without a capture
+const GRACE_MS = 15000;  // past the mover's clock before a silent engine counts as hung
+const SANITIZER = /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|UndefinedBehaviorSanitizer/;
+
+function log(text) {
+  if (options.log) appendFileSync(options.log, text + '\n');
+}
+
+// One program in its own working directory, its output split into lines.
+class Engine {
+  constructor(name) {
+    this.name = name;
+    this.dir = mkdtempSync(join(tmpdir(), 'quelmark_selfplay_'));
+    if (existsSync(book)) copyFileSync(book, join(this.dir, 'openings.bok'));
+    this.proc = spawn(options.binary, [], { cwd: this.dir, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.lines = [];
+    this.waiters = [];
+    this.err = '';
+    this.exit = null;
+    let partial = '';
+    this.proc.stdout.on('data', (chunk) => {
+      partial += chunk.toString('latin1');
+      let at;
+      while ((at = partial.indexOf('\n')) >= 0) {
+        this.lines.push({ text: partial.slice(0, at), time: Date.now() });
+        partial = partial.slice(at + 1);
+      }
+      this.wake();
+    });
+    this.proc.stderr.on('data', (chunk) => { this.err += chunk.toString('latin1'); });
+    this.proc.on('exit', (code, signal) => { this.exit = { code, signal }; this.wake(); });
+    this.proc.stdin.on('error', () => {});
+  }
+  wake() {
+    const w = this.waiters;
+    this.waiters = [];
+    for (const f of w) f();
+  }
+  send(text) {
+    if (this.exit === null) this.proc.stdin.write(text + '\n');
+  }
+  // Waits for a line matching re from index from on; answers {index, line} or null on timeout/exit.
+  async waitLine(re, from, timeoutMs) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      for (let i = from; i < this.lines.length; i++) if (re.test(this.lines[i].text)) return { index: i, line: this.lines[i] };
+      if (this.exit !== null || Date.now() >= deadline) return null;
+      await new Promise((res) => {
+        this.waiters.push(res);
+        setTimeout(res, Math.min(200, Math.max(1, deadline - Date.now())));
+      });
+    }
+  }
+  async quit() {
+    this.send('quit');
+    const deadline = Date.now() + 20000;
+    while (this.exit === null && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    if (this.exit === null) {
+      this.proc.kill('SIGKILL');
+      while (this.exit === null) await new Promise((r) => setTimeout(r, 50));
+      return 'hang';
+    }
+    return this.exit.code === 0 ? 'ok' : 'crash';
+  }
+  cleanup() {
+    if (this.exit === null) this.proc.kill('SIGKILL');
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+const RESULT = /^(1-0|0-1|1\/2-1\/2) \{([^}]*)\}/;
+
+// Whether the checker agrees with an engine's result line.
+function confirms(chess, result, reason) {
+  if (result === '1-0') return chess.isCheckmate() && chess.turn() === 'b';
+  if (result === '0-1') return chess.isCheckmate() && chess.turn() === 'w';
+  if (/Stalemate/.test(reason)) return chess.isStalemate();
+  if (/50 move/.test(reason)) return chess.isDrawByFiftyMoves();
+  if (/repetition/.test(reason)) return chess.isThreefoldRepetition();
+  if (/Insufficient/.test(reason)) return chess.isInsufficientMaterial();
+  return false;
+}
+
+function ruleEnd(chess) {
+  if (chess.isCheckmate()) return { result: chess.turn() === 'w' ? '0-1' : '1-0', reason: 'checkmate (checker)' };
+  if (chess.isStalemate()) return { result: '1/2-1/2', reason: 'stalemate (checker)' };
+  if (chess.isInsufficientMaterial()) return { result: '1/2-1/2', reason: 'insufficient material (checker)' };
+  if (chess.isThreefoldRepetition()) return { result: '1/2-1/2', reason: 'repetition (checker)' };
+  if (chess.isDrawByFiftyMoves()) return { result: '1/2-1/2', reason: '50 moves (checker)' };
+  return null;
+}
+
+async function playGame(number) {
+  const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [] };
+  // The pondering side alternates with the colours: engine A ponders and plays White in odd games.
+  const a = new Engine('A'), b = new Engine('B');
+  const white = number % 2 ? a : b;
+  const black = white === a ? b : a;
+  const chess = new Chess();
+  const clock = new Map([[white, options.seconds * 1000], [black, options.seconds * 1000]]);
+  const movesMade = new Map([[white, 0], [black, 0]]);
+  const cursor = new Map([[white, 0], [black, 0]]);
+  let ping = 0;
+  const pings = new Map([[white, []], [black, []]]);
+  try {
+    for (const e of [white, black]) {
+      e.send('xboard');
+      e.send('protover 2');
+      if (!(await e.waitLine(/^feature .*done=1/, 0, 30000))) throw Object.assign(new Error('no feature line'), { kind: e.exit ? 'crash' : 'hang' });
+      e.send('new');
+      e.send(e === a ? 'hard' : 'easy');
+      e.send(`level ${options.moves} 0:${String(options.seconds).padStart(2, '0')} 0`);
+    }
+    let mover = white;
+    let lastMove = null;
+    for (;;) {
+      const other = mover === white ? black : white;
+      const cs = (ms) => Math.max(0, Math.floor(ms / 10));
+      mover.send(`time ${cs(clock.get(mover))}`);
+      mover.send(`otim ${cs(clock.get(other))}`);
+      if (g.plies % 7 === 3) {
+        ping++;
+        pings.get(mover).push(ping);
+        mover.send(`ping ${ping}`);
+      }
+      const sent = Date.now();
+      mover.send(lastMove === null ? 'go' : lastMove);
+      // The move, or a result line that ends the game on the move just sent.
+      const got = await mover.waitLine(/^move |^(1-0|0-1|1\/2-1\/2) \{/, cursor.get(mover), clock.get(mover) + GRACE_MS);
+      if (!got) throw Object.assign(new Error(`${mover.name} silent`), { kind: mover.exit ? 'crash' : 'hang' });
+      cursor.set(mover, got.index + 1);
+      const r = RESULT.exec(got.line.text);
+      if (r) {
+        g.result = r[1];
+        g.reason = r[2];
+        if (!confirms(chess, r[1], r[2])) g.falseClaims++;
+        break;
+      }
+      const elapsed = got.line.time - sent;
+      const left = clock.get(mover) - elapsed;
+      if (left < 0) {
+        g.overruns++;
+        g.worstLateMs = Math.max(g.worstLateMs, -left);
+      }
+      movesMade.set(mover, movesMade.get(mover) + 1);
+      clock.set(mover, left + (movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
+      const text = got.line.text.slice(5).trim();
+      let played = null;
+      try {
+        played = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text.length > 4 ? text[4] : undefined });
+      } catch {
+        played = null;
+      }
+      if (!played) {
+        g.illegal++;
+        g.result = '*';
+        g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
+        break;
+      }
+      g.moves.push(`${text}/${elapsed}`);
+      g.plies++;
+      lastMove = text;
+      // A result line the mover prints after its own move; when the checker
+      // sees the game over, give the engine a moment to print it.
+      const end = ruleEnd(chess);
+      const after = await mover.waitLine(RESULT, cursor.get(mover), end ? 2000 : 0);
+      if (after) {
+        const rr = RESULT.exec(after.line.text);
+        g.result = rr[1];
+        g.reason = rr[2];
+        if (!confirms(chess, rr[1], rr[2])) g.falseClaims++;
+        break;
+      }
+      // Mate and stalemate end the game whether claimed or not; the draws the
+      // engines may play on through are theirs to claim.
+      if (end && (chess.isCheckmate() || chess.isStalemate())) {
+        g.result = end.result;
+        g.reason = end.reason;
+        break;
+      }
+      if (g.plies >= MAX_PLIES) {
+        g.result = '1/2-1/2';
+        g.reason = 'ply limit (checker)';
+        break;
+      }
+      mover = other;
+    }
+    // Let the receiver see the last move too, then stop both.
+    for (const e of [white, black]) e.send(`result ${g.result === '*' ? '*' : g.result} {${g.reason}}`);
+  } catch (err) {
+    g.result = '*';
+    g.reason = err.message;
+    if (err.kind === 'hang') g.hangs++;
+    else g.crashes++;
+  }
+  for (const e of [white, black]) {
+    const how = await e.quit();
+    if (how === 'hang') g.hangs++;
+    if (how === 'crash') g.crashes++;
+    if (SANITIZER.test(e.err)) {
+      g.crashes++;
+      log(`game ${number} ${e.name} sanitizer:\n${e.err.slice(0, 3000)}`);
+    }
+    const pongs = e.lines.filter((l) => l.text.startsWith('pong ')).map((l) => Number(l.text.slice(5)));
+    const want = pings.get(e);
+    if (pongs.join(',') !== want.join(',')) g.pongsMissing += Math.max(1, want.length - pongs.length);
+    e.cleanup();
+  }
+  log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} moves ${g.moves.join(' ')}`);
+  return g;
+}
+
+async function main() {
+  if (!existsSync(options.binary)) {
+    console.error(`no program at ${options.binary}`);
+    process.exit(2);
+  }
+  if (options.log) writeFileSync(options.log, '');
+  const results = [];
+  let next = 1;
+  const started = Date.now();
+  async function worker() {
+    while (next <= options.games) {
+      const n = next++;
+      const g = await playGame(n);
+      results.push(g);
+      const t = Math.round((Date.now() - started) / 1000);
+      console.log(`[${t}s] game ${n}: ${g.result} {${g.reason}} ${g.plies} plies${g.overruns ? `, ${g.overruns} overruns (worst ${g.worstLateMs} ms late)` : ''}${g.illegal ? ', ILLEGAL MOVE' : ''}${g.hangs ? ', HANG' : ''}${g.crashes ? ', CRASH' : ''}${g.falseClaims ? ', FALSE CLAIM' : ''}`);
+    }
+  }
+  await Promise.all(Array.from({ length: options.parallel }, worker));
+  const sum = (k) => results.reduce((s, g) => s + g[k], 0);
+  const count = (f) => results.filter(f).length;
+  console.log(`\ngames ${results.length} (${options.moves} moves in ${options.seconds} s, pondering on for one side)`);
+  console.log(`results: 1-0 ${count((g) => g.result === '1-0')}, 0-1 ${count((g) => g.result === '0-1')}, 1/2-1/2 ${count((g) => g.result === '1/2-1/2')}, unfinished ${count((g) => g.result === '*')}`);
+  const reasons = {};
+  for (const g of results) reasons[g.reason.replace(/ by [AB] at .*/, '')] = (reasons[g.reason.replace(/ by [AB] at .*/, '')] || 0) + 1;
+  console.log('endings: ' + Object.entries(reasons).map(([k, v]) => `${k}: ${v}`).join('; '));
+  console.log(`illegal moves ${sum('illegal')}, false claims ${sum('falseClaims')}, time overruns ${sum('overruns')} (in ${count((g) => g.overruns > 0)} games, worst ${Math.max(0, ...results.map((g) => g.worstLateMs))} ms), hangs ${sum('hangs')}, crashes ${sum('crashes')}, missing pongs ${sum('pongsMissing')}`);
+  console.log(`average plies ${(sum('plies') / Math.max(1, results.length)).toFixed(1)}; wall time ${Math.round((Date.now() - started) / 1000)} s`);
+  process.exit(sum('illegal') + sum('falseClaims') + sum('hangs') + sum('crashes') + count((g) => g.result === '*') ? 1 : 0);
+}
+
+main();
