@@ -17,6 +17,20 @@ inline bitboard attackers_of(const board* b, square s) {
          (b->piece[WHITE][PAWN] & pawn_attacks[BLACK][s]);
 }
 
+// Every square a piece of colour c attacks: the squares s whose
+// attackers_of(b, s) holds a piece of c.  One pass over c's pieces, for
+// callers that would otherwise ask square by square.
+inline bitboard squares_attacked_by(const board* b, int c) {
+  const bitboard* own = b->piece[c];
+  bitboard a = 0;
+  for (bitboard p = own[PAWN]; p; p &= p - 1) a |= pawn_attacks[c][first_bit(p)];
+  for (bitboard p = own[KNIGHT]; p; p &= p - 1) a |= knight_attacks[first_bit(p)];
+  for (bitboard p = own[BISHOP] | own[QUEEN]; p; p &= p - 1) a |= bishop_attacks_bb(b, first_bit(p));
+  for (bitboard p = own[ROOK] | own[QUEEN]; p; p &= p - 1) a |= rook_attacks_bb(b, first_bit(p));
+  for (bitboard p = own[KING]; p; p &= p - 1) a |= king_attacks[first_bit(p)];
+  return a;
+}
+
 // Colour k's king is attacked by the other colour: attackers_of(king square)
 // masked with the other colour, asked of that colour's pieces alone.  The
 // leapers go first and a slider family is looked up only when one of it

@@ -229,9 +229,11 @@ int pick_move(board* b, move_picker_state* ps, int probe_bits, const uint8_t ref
       [[fallthrough]];
     case 2: {
       // Capture list: one entry per attacked enemy piece, queens first.
+      // Victims nothing of ours attacks have no exchange and no entry.
       ps->capture_count = 0;
+      const bitboard reach = squares_attacked_by(b, side);
       for (int t = QUEEN; t >= PAWN; --t) {
-        for (bitboard victims = b->piece[1 - side][t]; victims; victims &= victims - 1) {
+        for (bitboard victims = b->piece[1 - side][t] & reach; victims; victims &= victims - 1) {
           const int sq = lowest(victims);
           bitboard excluded = 0;
           if (tm.has_ref && tm.ref_to == sq && tm.ref_from < 64) excluded |= square_bit[tm.ref_from];

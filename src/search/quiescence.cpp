@@ -48,9 +48,19 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
       // (and every cheaper one with it): nothing handed out changes.
       qs->count = 0;
       const bool promoting = (b->piece[side][PAWN] & seventh) != 0;
+      // Victims nothing of ours attacks have no exchange: skip them all at
+      // once with the attack map, built when the first victim is met.
+      bitboard reach = 0;
+      bool reach_known = false;
       for (int t = QUEEN; t >= PAWN; --t) {
         if (!promoting && alpha >= e + piece_value[t] + 50) break;
-        for (bitboard victims = b->piece[1 - side][t]; victims; victims &= victims - 1) {
+        bitboard victims = b->piece[1 - side][t];
+        if (!victims) continue;
+        if (!reach_known) {
+          reach = squares_attacked_by(b, side);
+          reach_known = true;
+        }
+        for (victims &= reach; victims; victims &= victims - 1) {
           const int sq = lowest(victims);
           square asq = -1;
           int atype = EMPTY;
