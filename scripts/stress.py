@@ -38,7 +38,7 @@ PERFT_SUITE = (
     "4k3/8/8/8/8/8/8/4K3 w - - D0 1; D1 5;\n"
     "\n"
 )
-SEARCH_SUITE = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8; id \"mate\";\n"
+SEARCH_SUITE = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4 d4; id \"start\";\n"
 # Hang guard for one case (--case-timeout); no case needs more than a few
 # seconds of thinking.
 CASE_TIMEOUT = 120.0
