@@ -48,9 +48,9 @@ bool gives_check(const board* b, const move& mv) {
   const int from = mv.from_square;
   const int to = mv.to_square;
 
-  occupancy occ = board_occupancy(b);
-  occupancy_remove(&occ, from);
   if (mv.move_type & CASTLE) {
+    occupancy occ = board_occupancy(b);
+    occupancy_remove(&occ, from);
     const bool short_side = to == 62 || to == 6;
     const int rook_from = short_side ? to + 1 : to - 2;
     const int rook_to = short_side ? to - 1 : to + 1;
@@ -60,16 +60,30 @@ bool gives_check(const board* b, const move& mv) {
     return (rook_attacks_bb(rook_to, occ) & king_bit) != 0;
   }
   bitboard through = square_bit[from];
+  int passant = -1;
   if (mv.move_type & EN_PASSANT) {
-    const int victim = makemove_detail::passant_victim(from, to);
-    occupancy_remove(&occ, victim);
-    through |= square_bit[victim];
+    passant = makemove_detail::passant_victim(from, to);
+    through |= square_bit[passant];
   }
-  occupancy_add(&occ, to);
+  // The occupancy after the move, built only when a slider look-up needs it.
+  occupancy occ;
+  bool occ_built = false;
+  auto after_move = [&]() -> const occupancy& {
+    if (!occ_built) {
+      occ = board_occupancy(b);
+      occupancy_remove(&occ, from);
+      if (passant >= 0) occupancy_remove(&occ, passant);
+      occupancy_add(&occ, to);
+      occ_built = true;
+    }
+    return occ;
+  };
 
-  // Direct check by the piece that lands on the to-square.
+  // Direct check by the piece that lands on the to-square; a slider needs a
+  // look-up only when it lands on a line through the king.
   const int piece = (mv.move_type & PROMOTION_MASK) ? promotion_piece[mv.move_type & PROMOTION_MASK]
                                                     : mv.moving_piece;
+  const bitboard to_bit = square_bit[to];
   switch (piece) {
     case PAWN:
       if (pawn_attacks[side][to] & king_bit) return true;
@@ -78,13 +92,14 @@ bool gives_check(const board* b, const move& mv) {
       if (knight_attacks[to] & king_bit) return true;
       break;
     case BISHOP:
-      if (bishop_attacks_bb(to, occ) & king_bit) return true;
+      if ((bishop_lines[king] & to_bit) && (bishop_attacks_bb(to, after_move()) & king_bit)) return true;
       break;
     case ROOK:
-      if (rook_attacks_bb(to, occ) & king_bit) return true;
+      if ((rook_lines[king] & to_bit) && (rook_attacks_bb(to, after_move()) & king_bit)) return true;
       break;
     case QUEEN:
-      if (queen_attacks_bb(to, occ) & king_bit) return true;
+      if (((rook_lines[king] | bishop_lines[king]) & to_bit) && (queen_attacks_bb(to, after_move()) & king_bit))
+        return true;
       break;
     default:
       break;
@@ -95,8 +110,8 @@ bool gives_check(const board* b, const move& mv) {
   const bitboard others = ~square_bit[from];
   const bitboard straight = (b->piece[side][ROOK] | b->piece[side][QUEEN]) & others;
   const bitboard diagonal = (b->piece[side][BISHOP] | b->piece[side][QUEEN]) & others;
-  return (straight && (rook_attacks_bb(king, occ) & straight)) ||
-         (diagonal && (bishop_attacks_bb(king, occ) & diagonal));
+  return (straight && (rook_attacks_bb(king, after_move()) & straight)) ||
+         (diagonal && (bishop_attacks_bb(king, after_move()) & diagonal));
 }
 
 inline void fill_undo(const board* b, move* mv) {
