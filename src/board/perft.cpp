@@ -222,22 +222,37 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
   bool failed_high = false;
   move best_move{};
   move mv;
-  move next;
-  int have = pick_move(b, &picker, probe, refutation_move, hash_move, killer, &mv, check, depth);
-  if (have) prefetch_entries(key_after(b, &mv));
-  while (have) {
+  // Moves picked ahead of their turn, oldest first.
+  constexpr int AHEAD = 2;
+  move queue[AHEAD];
+  int queued = 0;
+  int queue_head = 0;
+  bool picker_done = false;
+  auto pick = [&](move* out) {
+    if (picker_done) return false;
+    if (!pick_move(b, &picker, probe, refutation_move, hash_move, killer, out, check, depth)) {
+      picker_done = true;
+      return false;
+    }
+    prefetch_entries(key_after(b, out));
+    return true;
+  };
+  for (;;) {
+    if (queued > 0) {
+      mv = queue[queue_head];
+      queue_head = (queue_head + 1) % AHEAD;
+      --queued;
+    } else if (!pick(&mv)) {
+      break;
+    }
     ++handed_out;
     fill_undo(b, &mv);
 
-    // Above the leaves, once this node has failed high, nothing the move
-    // does changes what the picker reads: the next move is picked now so
-    // that its leaf's entries arrive while this one is searched.
-    const bool pick_ahead = depth == 1 && failed_high;
-    int have_next = 0;
-    if (pick_ahead) {
-      have_next = pick_move(b, &picker, probe, refutation_move, hash_move, killer, &next, check, depth);
-      if (have_next) prefetch_entries(key_after(b, &next));
-    }
+    // Above the leaves, once this node has failed high, nothing a move does
+    // changes what the picker reads: the next moves are picked now so that
+    // their leaves' entries arrive while this one is searched.
+    if (depth == 1 && failed_high)
+      while (queued < AHEAD && pick(&queue[(queue_head + queued) % AHEAD])) ++queued;
 
     const int versions = (mv.move_type & PROMOTE_QUEEN) ? 4 : 1;
     for (int v = 0; v < versions; v++) {
@@ -281,13 +296,6 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
       }
     }
 
-    if (pick_ahead) {
-      have = have_next;
-      mv = next;
-    } else {
-      have = pick_move(b, &picker, probe, refutation_move, hash_move, killer, &mv, check, depth);
-      if (have) prefetch_entries(key_after(b, &mv));
-    }
   }
 
   // 8. The best score found.
