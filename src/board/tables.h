@@ -72,8 +72,19 @@ void init_tables();
 // One Zobrist key from five successive rand() results.
 uint64_t random64();
 
+// Lowest set bit of a non-empty bitboard.  On a 32-bit target the 64-bit
+// builtin becomes a library call, so there the two halves are scanned.
+inline int lowest_bit(bitboard b) {
+  if constexpr (sizeof(void*) >= 8) {
+    return __builtin_ctzll(b);
+  } else {
+    const uint32_t low = static_cast<uint32_t>(b);
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<uint32_t>(b >> 32));
+  }
+}
+
 // Bit scans; -1 for an empty bitboard.  Same answers as the 16-bit tables.
-inline int first_bit(bitboard b) { return b ? __builtin_ctzll(b) : -1; }
+inline int first_bit(bitboard b) { return b ? lowest_bit(b) : -1; }
 inline int last_bit(bitboard b) { return b ? 63 - __builtin_clzll(b) : -1; }
 // SWAR count: the builtin becomes a library call when the target has no
 // popcnt instruction, and neither build may assume one.

@@ -67,7 +67,7 @@ constexpr bitboard RANK_1 = 0xffull << 56;
 constexpr int A8 = 0, B8 = 1, G8 = 6, B7 = 9, G7 = 14;
 constexpr int B2 = 49, G2 = 54, A1 = 56, B1 = 57, G1 = 62, H1 = 63;
 
-inline int king_square(const board* b, int c) { return __builtin_ctzll(b->piece[c][KING]); }
+inline int king_square(const board* b, int c) { return lowest_bit(b->piece[c][KING]); }
 
 inline bool is_only_piece(const board* b, int c, int type) {
   return b->piece_count[c] == 1 && b->piece[c][type] != 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/tables.h"
 #include "board/types.h"
 
 // Values of endgame_kind.
@@ -50,6 +51,6 @@ inline void add_endgame_king_placement(const board* b, int* white_total,
                                        int* black_total) {
   const int* table = endgame_king_table(b);
   if (table == nullptr) return;
-  *white_total += table[__builtin_ctzll(b->piece[WHITE][KING])];
-  *black_total += table[__builtin_ctzll(b->piece[BLACK][KING]) ^ 56];
+  *white_total += table[lowest_bit(b->piece[WHITE][KING])];
+  *black_total += table[lowest_bit(b->piece[BLACK][KING]) ^ 56];
 }

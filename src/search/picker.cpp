@@ -53,7 +53,7 @@ void clear_history_table() { std::memset(history_table, 0, sizeof history_table)
 
 namespace {
 
-inline int lowest(bitboard b) { return __builtin_ctzll(b); }
+inline int lowest(bitboard b) { return lowest_bit(b); }
 
 // Rank 7 for WHITE, rank 2 for BLACK: where a pawn stands before promoting.
 inline bitboard seventh_rank(int side) { return second_rank[1 - side]; }

@@ -20,7 +20,7 @@ struct quiescence_source {
   capture_entry captures[PICKER_CAPTURES];
 };
 
-inline int lowest(bitboard b) { return __builtin_ctzll(b); }
+inline int lowest(bitboard b) { return lowest_bit(b); }
 
 inline void set_move(move* out, int from, int to, int piece, uint8_t type) {
   out->from_square = static_cast<int8_t>(from);
