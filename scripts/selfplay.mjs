@@ -8,12 +8,13 @@
 //   mkdir -p /tmp/qm-chessjs && cd /tmp/qm-chessjs && npm init -y && npm install chess.js
 //   NODE_PATH=/tmp/qm-chessjs/node_modules node scripts/selfplay.mjs [options]
 // Options: --games 200 --parallel 4 --moves 40 --seconds 10
-//          --binary build/x86-64/quelmark --log selfplay.log --seed 1
+//          --binary build/x86-64/quelmark --log selfplay.log
+// (the program seeds its own generator with the time, so games differ per run)
 // Figures: games, results, illegal moves, false claims, time overruns (a move
 // that arrives after the mover's clock ran out), hangs and crashes.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,7 +29,7 @@ try {
 }
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const options = { games: 200, parallel: 4, moves: 40, seconds: 10, binary: join(root, 'build/x86-64/quelmark'), log: '', seed: 1 };
+const options = { games: 200, parallel: 4, moves: 40, seconds: 10, binary: join(root, 'build/x86-64/quelmark'), log: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) {
