@@ -248,19 +248,22 @@ inline int bishop_terms(const board* b, int* tropism) {
     const bitboard sb = square_bit[s];
     // 1.
     total += bishop_square_table[s];
-    // 2. Trapped behind an enemy pawn.
-    bool trapped;
-    if (c == WHITE)
-      trapped = (s == 8 && (enemy_pawns & square_bit[17])) ||
-                (s == 1 && (enemy_pawns & square_bit[10])) ||
-                (s == 15 && (enemy_pawns & square_bit[22])) ||
-                (s == 6 && (enemy_pawns & square_bit[13]));
-    else
-      trapped = (s == 48 && (enemy_pawns & square_bit[41])) ||
-                (s == 57 && (enemy_pawns & square_bit[50])) ||
-                (s == 55 && (enemy_pawns & square_bit[46])) ||
-                (s == 62 && (enemy_pawns & square_bit[53]));
-    if (trapped) total -= 174;
+    // 2. Trapped behind an enemy pawn (only from a7, b8, h7, g8 for white).
+    constexpr bitboard trap_squares = c == WHITE ? 0x0000000000008142ull : 0x4281000000000000ull;
+    if (sb & trap_squares) {
+      bool trapped;
+      if (c == WHITE)
+        trapped = (s == 8 && (enemy_pawns & square_bit[17])) ||
+                  (s == 1 && (enemy_pawns & square_bit[10])) ||
+                  (s == 15 && (enemy_pawns & square_bit[22])) ||
+                  (s == 6 && (enemy_pawns & square_bit[13]));
+      else
+        trapped = (s == 48 && (enemy_pawns & square_bit[41])) ||
+                  (s == 57 && (enemy_pawns & square_bit[50])) ||
+                  (s == 55 && (enemy_pawns & square_bit[46])) ||
+                  (s == 62 && (enemy_pawns & square_bit[53]));
+      if (trapped) total -= 174;
+    }
     // 3. Hemmed in by its own pawn.
     int step = 0;
     if (c == WHITE) {
