@@ -41,36 +41,19 @@ bool read_number(const char* text, long* value) {
   return end != text;
 }
 
-// Builds the new position in nb from text; false on any fault.
-bool parse_fen(board& nb, const char* text) {
-  // 2. Length.
-  if (strlen(text) > MAX_FEN_LENGTH) return false;
+}  // namespace
 
-  // 3. Clear the bitboards.
+bool read_position_fields(board* out, const char* placement, const char* side, const char* castle,
+                          const char* passant) {
+  board& nb = *out;
+  // 1. Clear the bitboards.
   memset(nb.piece, 0, sizeof nb.piece);
   memset(nb.all_pieces, 0, sizeof nb.all_pieces);
   memset(nb.rot90, 0, sizeof nb.rot90);
   memset(nb.rot_a1h8, 0, sizeof nb.rot_a1h8);
   memset(nb.rot_a8h1, 0, sizeof nb.rot_a8h1);
 
-  // 4. Six fields split at single spaces; the first five need a space and more text.
-  char field[6][FIELD_SIZE] = {};
-  const char* p = text;
-  for (int i = 0; i < 6; i++) {
-    size_t len = strcspn(p, " ");
-    if (len >= MAX_FEN_LENGTH) return false;
-    memcpy(field[i], p, len);
-    if (i < 5) {
-      if (p[len] != ' ' || p[len + 1] == '\0') return false;
-      p += len + 1;
-    }
-  }
-  const char* placement = field[0];
-  const char* side = field[1];
-  const char* castle = field[2];
-  const char* passant = field[3];
-
-  // 5. Placement; '/' does not check rank boundaries.
+  // 2. Placement; '/' does not check rank boundaries.
   int sq = 0;
   for (int i = 0; sq < 64; i++) {
     char c = placement[i];
@@ -88,7 +71,7 @@ bool parse_fen(board& nb, const char* text) {
     sq += static_cast<int>(skip);
   }
 
-  // 6. Counts. A pawn on the first or last rank has no square ahead or behind,
+  // 3. Counts. A pawn on the first or last rank has no square ahead or behind,
   // which the evaluation and the move generator index without a test.
   constexpr bitboard back_ranks = 0xff000000000000ffULL;
   for (int c = 0; c < 2; c++) {
@@ -98,7 +81,7 @@ bool parse_fen(board& nb, const char* text) {
       if (bit_count(nb.piece[c][type]) > 10) return false;
   }
 
-  // 7. Occupancy in all four layouts.
+  // 4. Occupancy in all four layouts.
   for (int c = 0; c < 2; c++) {
     for (int type = PAWN; type <= KING; type++) nb.all_pieces[c] |= nb.piece[c][type];
     for (int k = 0; k < 64; k++) {
@@ -108,13 +91,13 @@ bool parse_fen(board& nb, const char* text) {
     }
   }
 
-  // 8. Castling rights; order and other characters do not matter.
+  // 5. Castling rights; order and other characters do not matter.
   nb.castling[WHITE] = static_cast<uint8_t>((strchr(castle, 'K') ? CASTLE_KINGSIDE : 0) |
                                             (strchr(castle, 'Q') ? CASTLE_QUEENSIDE : 0));
   nb.castling[BLACK] = static_cast<uint8_t>((strchr(castle, 'k') ? CASTLE_KINGSIDE : 0) |
                                             (strchr(castle, 'q') ? CASTLE_QUEENSIDE : 0));
 
-  // 9. En-passant square, computed in a signed byte ("a8" -> 0, "h1" -> 63).
+  // 6. En-passant square, computed in a signed byte ("a8" -> 0, "h1" -> 63).
   if (passant[0] == '-') {
     nb.passant = 0;
   } else {
@@ -123,24 +106,12 @@ bool parse_fen(board& nb, const char* text) {
     nb.passant = target;
   }
 
-  // 10.
+  // 7. Counters and side to move: anything but "w" is black.
   nb.capture_bonus[WHITE] = nb.capture_bonus[BLACK] = 0;
 
-  // 11. Half-move clock.
-  long clock;
-  if (!read_number(field[4], &clock) || clock < 0 || clock > 99) return false;
-  nb.fifty_move_countdown = static_cast<int8_t>(100 - clock);
+  nb.side_to_move = static_cast<int8_t>(strcmp(side, "w") == 0 ? WHITE : BLACK);
 
-  // 12. Move number.
-  long number;
-  if (!read_number(field[5], &number) || number < 1 || number > MAX_MOVE_NUMBER) return false;
-
-  // 13. Side to move: anything but "w" is black.
-  const bool white = strcmp(side, "w") == 0;
-  nb.half_move_number = static_cast<int32_t>(2 * number - (white ? 2 : 1));
-  nb.side_to_move = static_cast<int8_t>(white ? WHITE : BLACK);
-
-  // 14. Keys in full; the side to move is not part of them.
+  // 8. Keys in full; the side to move is not part of them.
   nb.hash_key = 0;
   nb.pawn_hash_key = 0;
   for (int c = 0; c < 2; c++)
@@ -154,7 +125,7 @@ bool parse_fen(board& nb, const char* text) {
   nb.hash_key ^= zobrist_castle[BLACK][nb.castling[BLACK]];
   nb.hash_key ^= zobrist_passant[nb.passant];
 
-  // 15. Material.
+  // 9. Material.
   for (int c = 0; c < 2; c++) {
     int knights = bit_count(nb.piece[c][KNIGHT]);
     int bishops = bit_count(nb.piece[c][BISHOP]);
@@ -166,14 +137,14 @@ bool parse_fen(board& nb, const char* text) {
     nb.pawn_material[c] = 100 * bit_count(nb.piece[c][PAWN]);
   }
 
-  // 16. Square array.
+  // 10. Square array.
   for (int s = 0; s < 64; s++) nb.boardarr[s] = EMPTY;
   for (int c = 0; c < 2; c++)
     for (int type = PAWN; type <= KING; type++)
       for (bitboard bb = nb.piece[c][type]; bb; bb &= bb - 1)
         nb.boardarr[first_bit(bb)] = static_cast<int8_t>(type);
 
-  // 17. Castling rights need the king and rook at home.
+  // 11. Castling rights need the king and rook at home.
   constexpr square A1 = 56, E1 = 60, H1 = 63, A8 = 0, E8 = 4, H8 = 7;
   if ((nb.castling[WHITE] & CASTLE_QUEENSIDE) && !(has(nb, WHITE, ROOK, A1) && has(nb, WHITE, KING, E1)))
     return false;
@@ -183,6 +154,44 @@ bool parse_fen(board& nb, const char* text) {
     return false;
   if ((nb.castling[BLACK] & CASTLE_KINGSIDE) && !(has(nb, BLACK, ROOK, H8) && has(nb, BLACK, KING, E8)))
     return false;
+  return true;
+}
+
+namespace {
+
+// Builds the new position in nb from text; false on any fault.
+bool parse_fen(board& nb, const char* text) {
+  // 1. Length.
+  if (strlen(text) > MAX_FEN_LENGTH) return false;
+
+  // 2. Six fields split at single spaces; the first five need a space and more text.
+  char field[6][FIELD_SIZE] = {};
+  const char* p = text;
+  for (int i = 0; i < 6; i++) {
+    size_t len = strcspn(p, " ");
+    if (len >= MAX_FEN_LENGTH) return false;
+    memcpy(field[i], p, len);
+    if (i < 5) {
+      if (p[len] != ' ' || p[len + 1] == '\0') return false;
+      p += len + 1;
+    }
+  }
+
+  // 3. The four position fields.
+  if (!read_position_fields(&nb, field[0], field[1], field[2], field[3])) return false;
+
+  // 4. Half-move clock.
+  long clock;
+  if (!read_number(field[4], &clock) || clock < 0 || clock > 99) return false;
+  nb.fifty_move_countdown = static_cast<int8_t>(100 - clock);
+
+  // 5. Move number.
+  long number;
+  if (!read_number(field[5], &number) || number < 1 || number > MAX_MOVE_NUMBER) return false;
+
+  // 6. Half-move number from the move number and the side to move.
+  const bool white = nb.side_to_move == WHITE;
+  nb.half_move_number = static_cast<int32_t>(2 * number - (white ? 2 : 1));
   return true;
 }
 
@@ -197,7 +206,7 @@ bool set_board_from_fen(board* b, const char* text) {
   }
   *b = nb;
 
-  // 18. Hand the position to the repetition list. Entries below a set-up position
+  // 2. Hand the position to the repetition list. Entries below a set-up position
   // belong to no game of this position, so a barrier stops later walks there.
   check_repetition(b);
   if (b->half_move_number > 0) {

@@ -11,5 +11,11 @@ extern const char* const START_FEN;
 // only need the message may ignore the answer.
 bool set_board_from_fen(board* b, const char* text);
 
+// Fills nb from the four position fields shared by FEN and EPD: placement, side,
+// castling and en passant (clocks and move number are left to the caller).
+// Answers false when they describe no legal set-up; nb is then partly written.
+bool read_position_fields(board* nb, const char* placement, const char* side, const char* castle,
+                          const char* passant);
+
 // Prints the diagram from the twelve piece bitboards.
 void print_board(const board* b);

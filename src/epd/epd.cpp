@@ -4,146 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/tables.h"
+#include "board/fen.h"
 #include "game/record.h"
 
 namespace {
 
 constexpr size_t FIELD_LIMIT = 95;  // each position field is shorter
-
-int letter_type(char c) {
-  switch (c) {
-    case 'P': case 'p': return PAWN;
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    case 'K': case 'k': return KING;
-    default: return -1;
-  }
-}
-
-bool has(const board& b, int colour, int type, square s) {
-  return (b.piece[colour][type] & square_bit[s]) != 0;
-}
-
-// Builds the position of the four fields in nb; false on any fault.
-bool read_position(board& nb, const char* const field[4]) {
-  const char* placement = field[0];
-  const char* side = field[1];
-  const char* castle = field[2];
-  const char* passant = field[3];
-
-  memset(nb.piece, 0, sizeof nb.piece);
-  memset(nb.all_pieces, 0, sizeof nb.all_pieces);
-  memset(nb.rot90, 0, sizeof nb.rot90);
-  memset(nb.rot_a1h8, 0, sizeof nb.rot_a1h8);
-  memset(nb.rot_a8h1, 0, sizeof nb.rot_a8h1);
-
-  // 1. Placement; '/' does not check rank boundaries.
-  int sq = 0;
-  for (int i = 0; sq < 64; i++) {
-    const char c = placement[i];
-    if (c == '\0') return false;
-    if (c == '/') continue;
-    const int type = letter_type(c);
-    if (type >= 0) {
-      const int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
-      nb.piece[colour][type] |= square_bit[sq];
-      sq++;
-      continue;
-    }
-    char* end;
-    const long skip = strtol(placement + i, &end, 10);
-    if (end == placement + i || skip < 1 || skip > 8) return false;
-    sq += static_cast<int>(skip);
-  }
-
-  // 2. Counts; no pawn may stand on the first or the last rank.
-  constexpr bitboard END_RANKS = 0xff000000000000ffULL;
-  if ((nb.piece[WHITE][PAWN] | nb.piece[BLACK][PAWN]) & END_RANKS) return false;
-  for (int c = 0; c < 2; c++) {
-    if (bit_count(nb.piece[c][KING]) != 1 || bit_count(nb.piece[c][PAWN]) > 8) return false;
-    for (int type = KNIGHT; type <= QUEEN; type++)
-      if (bit_count(nb.piece[c][type]) > 10) return false;
-  }
-
-  // 3. Occupancy in all four layouts.
-  for (int c = 0; c < 2; c++) {
-    for (int type = PAWN; type <= KING; type++) nb.all_pieces[c] |= nb.piece[c][type];
-    for (int k = 0; k < 64; k++) {
-      if (nb.all_pieces[c] & square_bit[rot90_inverse[k]]) nb.rot90[c] |= square_bit[k];
-      if (nb.all_pieces[c] & square_bit[rot_a1h8_inverse[k]]) nb.rot_a1h8[c] |= square_bit[k];
-      if (nb.all_pieces[c] & square_bit[rot_a8h1_inverse[k]]) nb.rot_a8h1[c] |= square_bit[k];
-    }
-  }
-
-  // 4. Castling letters, in any order among any other characters.
-  nb.castling[WHITE] = static_cast<uint8_t>((strchr(castle, 'K') ? CASTLE_KINGSIDE : 0) |
-                                            (strchr(castle, 'Q') ? CASTLE_QUEENSIDE : 0));
-  nb.castling[BLACK] = static_cast<uint8_t>((strchr(castle, 'k') ? CASTLE_KINGSIDE : 0) |
-                                            (strchr(castle, 'q') ? CASTLE_QUEENSIDE : 0));
-
-  // 5. En-passant square, computed in a signed byte ("a8" -> 0, "h1" -> 63).
-  if (passant[0] == '-') {
-    nb.passant = 0;
-  } else {
-    const int8_t target = static_cast<int8_t>(passant[0] + 95 - 8 * passant[1]);
-    if (target < 0 || target > 63) return false;
-    nb.passant = target;
-  }
-
-  // 6. No clock fields here.
-  nb.capture_bonus[WHITE] = nb.capture_bonus[BLACK] = 0;
-  nb.fifty_move_countdown = 100;
-  nb.half_move_number = 0;
-  nb.side_to_move = static_cast<int8_t>(strcmp(side, "w") == 0 ? WHITE : BLACK);
-
-  // 7. Keys in full; the side to move is not part of them.
-  nb.hash_key = 0;
-  nb.pawn_hash_key = 0;
-  for (int c = 0; c < 2; c++)
-    for (int type = PAWN; type <= KING; type++)
-      for (bitboard bb = nb.piece[c][type]; bb; bb &= bb - 1) {
-        const int s = first_bit(bb);
-        nb.hash_key ^= zobrist_piece[type][c][s];
-        if (type == PAWN) nb.pawn_hash_key ^= zobrist_piece[PAWN][c][s];
-      }
-  nb.hash_key ^= zobrist_castle[WHITE][nb.castling[WHITE]];
-  nb.hash_key ^= zobrist_castle[BLACK][nb.castling[BLACK]];
-  nb.hash_key ^= zobrist_passant[nb.passant];
-
-  // 8. Material.
-  for (int c = 0; c < 2; c++) {
-    const int knights = bit_count(nb.piece[c][KNIGHT]);
-    const int bishops = bit_count(nb.piece[c][BISHOP]);
-    const int rooks = bit_count(nb.piece[c][ROOK]);
-    const int queens = bit_count(nb.piece[c][QUEEN]);
-    const int kings = bit_count(nb.piece[c][KING]);
-    nb.piece_count[c] = knights + bishops + rooks + queens;
-    nb.material[c] = 300 * (knights + bishops) + 500 * rooks + 900 * queens + 10000 * kings;
-    nb.pawn_material[c] = 100 * bit_count(nb.piece[c][PAWN]);
-  }
-
-  // 9. Square array.
-  for (int s = 0; s < 64; s++) nb.boardarr[s] = EMPTY;
-  for (int c = 0; c < 2; c++)
-    for (int type = PAWN; type <= KING; type++)
-      for (bitboard bb = nb.piece[c][type]; bb; bb &= bb - 1)
-        nb.boardarr[first_bit(bb)] = static_cast<int8_t>(type);
-
-  // 10. Castling rights need the king and rook at home.
-  constexpr square A1 = 56, E1 = 60, H1 = 63, A8 = 0, E8 = 4, H8 = 7;
-  if ((nb.castling[WHITE] & CASTLE_QUEENSIDE) && !(has(nb, WHITE, ROOK, A1) && has(nb, WHITE, KING, E1)))
-    return false;
-  if ((nb.castling[WHITE] & CASTLE_KINGSIDE) && !(has(nb, WHITE, ROOK, H1) && has(nb, WHITE, KING, E1)))
-    return false;
-  if ((nb.castling[BLACK] & CASTLE_QUEENSIDE) && !(has(nb, BLACK, ROOK, A8) && has(nb, BLACK, KING, E8)))
-    return false;
-  if ((nb.castling[BLACK] & CASTLE_KINGSIDE) && !(has(nb, BLACK, ROOK, H8) && has(nb, BLACK, KING, E8)))
-    return false;
-  return true;
-}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -306,8 +172,10 @@ epd_record* parse_epd(board* b, const char* line) {
   }
   const char* field[4] = {fields[0], fields[1], fields[2], fields[3]};
 
-  // 3., 4. The position, or the board as it was.
-  if (!read_position(nb, field)) return nullptr;
+  // 3., 4. The position, or the board as it was. An EPD record has no clocks.
+  if (!read_position_fields(&nb, field[0], field[1], field[2], field[3])) return nullptr;
+  nb.fifty_move_countdown = 100;
+  nb.half_move_number = 0;
   *b = nb;
 
   // 5. The new position enters the repetition list; then the operations.
