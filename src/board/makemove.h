@@ -74,6 +74,14 @@ inline square passant_victim(square from, square to) {
 
 }  // namespace makemove_detail
 
+// The undo fields a caller copies from the board before make_move.
+inline void fill_undo(const board* b, move* mv) {
+  mv->old_castling[WHITE] = b->castling[WHITE];
+  mv->old_castling[BLACK] = b->castling[BLACK];
+  mv->old_passant = b->passant;
+  mv->old_fifty = b->fifty_move_countdown;
+}
+
 // Plays the move for the side to move; depth only feeds capture_bonus.
 inline void make_move(board* b, move* mv, int depth) {
   using namespace makemove_detail;

@@ -124,13 +124,6 @@ inline uint64_t key_after(const board* b, const move* m) {
   return key;
 }
 
-inline void fill_undo(const board* b, move* m) {
-  m->old_castling[WHITE] = b->castling[WHITE];
-  m->old_castling[BLACK] = b->castling[BLACK];
-  m->old_passant = b->passant;
-  m->old_fifty = b->fifty_move_countdown;
-}
-
 [[noreturn]] void unmake_fault(const board* saved, const board* b, const move* m) {
   printf("Makemove/unmakemove error!\n");
   printf("board1:\n");

@@ -81,10 +81,7 @@ bool has_legal_move(board* b) {
       targets &= targets - 1;
       m.moving_piece = static_cast<int8_t>(list[i].type);
       m.move_type = classify_move(b, &m);
-      m.old_castling[0] = b->castling[0];
-      m.old_castling[1] = b->castling[1];
-      m.old_passant = b->passant;
-      m.old_fifty = b->fifty_move_countdown;
+      fill_undo(b, &m);
       make_move(b, &m, 0);
       const bool legal = !in_check(b, mover);
       unmake_move(b, &m, 0);

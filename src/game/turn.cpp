@@ -28,13 +28,6 @@ int failed_predictions = 0;
 
 namespace {
 
-void fill_undo(const board* b, move* m) {
-  m->old_castling[0] = b->castling[0];
-  m->old_castling[1] = b->castling[1];
-  m->old_passant = b->passant;
-  m->old_fifty = b->fifty_move_countdown;
-}
-
 [[noreturn]] void unknown_status() {
   printf("Unknown status returned from iterative deepening (%d)\n", search_state);
   fatal_exit("", "Unknown status returned from iterative deepening");

@@ -39,10 +39,7 @@ move root_move(const board* b, const root_move_entry& e) {
   m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
   m.moving_piece = static_cast<int8_t>(e.type);
   m.move_type = static_cast<uint8_t>(e.move_type);
-  m.old_castling[WHITE] = b->castling[WHITE];
-  m.old_castling[BLACK] = b->castling[BLACK];
-  m.old_passant = b->passant;
-  m.old_fifty = b->fifty_move_countdown;
+  fill_undo(b, &m);
   return m;
 }
 

@@ -174,10 +174,7 @@ int quiescence(board* b, int alpha, int beta, int ply, int depth) {
     } else if (!next_capture(b, &qs, alpha, e, &mv)) {
       break;
     }
-    mv.old_castling[WHITE] = b->castling[WHITE];
-    mv.old_castling[BLACK] = b->castling[BLACK];
-    mv.old_passant = b->passant;
-    mv.old_fifty = b->fifty_move_countdown;
+    fill_undo(b, &mv);
     make_move(b, &mv, depth);
     const int v = -quiescence(b, -beta, -alpha, ply + 1, depth - 1);
     unmake_move(b, &mv, depth);

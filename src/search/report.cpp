@@ -131,10 +131,7 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
     std::vector<int> rescored(tied.size());
     for (size_t k = 0; k < tied.size(); k++) {
       move m = entry_move(list[tied[k]]);
-      m.old_castling[WHITE] = b->castling[WHITE];
-      m.old_castling[BLACK] = b->castling[BLACK];
-      m.old_passant = b->passant;
-      m.old_fifty = b->fifty_move_countdown;
+      fill_undo(b, &m);
       move scratch{};
       make_move(b, &m, 2);
       rescored[k] = -alpha_beta(b, -MATE_SCORE, MATE_SCORE, 1, 1, 1, 0, 0, 0, 1, &scratch);

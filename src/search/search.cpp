@@ -114,13 +114,6 @@ bool gives_check(const board* b, const move& mv) {
          (diagonal && (bishop_attacks_bb(king, after_move()) & diagonal));
 }
 
-inline void fill_undo(const board* b, move* mv) {
-  mv->old_castling[WHITE] = b->castling[WHITE];
-  mv->old_castling[BLACK] = b->castling[BLACK];
-  mv->old_passant = b->passant;
-  mv->old_fifty = b->fifty_move_countdown;
-}
-
 // Both bishops on squares of one colour.
 inline bool same_colour_bishops(const board* b) {
   const bitboard both = b->piece[WHITE][BISHOP] | b->piece[BLACK][BISHOP];
