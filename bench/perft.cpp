@@ -1,5 +1,5 @@
 // Leaves per second of the console perft path from the start position, and
-// of a few other positions of the shared perft suite.
+// of a few other positions of the perft suite (suites/perft.epd).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -75,7 +75,7 @@ TEST(ProgramTestsuite, UnwritableLogIsReported) {
   EXPECT_NE(r.out.find("positions = 23\n"), std::string::npos);
 }
 
-TEST(ProgramTestsuite, SharedPerftSuiteIsSolved) {
+TEST(ProgramTestsuite, PublicPerftSuiteIsSolved) {
   const std::string dir = shell_temp_dir();
   copy_file(suites_dir() + "/perft.epd", dir + "/perft.epd");
   const shell_run_result r = shell_run("testsuite perft.epd\nquit\n", dir);

@@ -201,8 +201,8 @@ TEST(EpdLine, SameMoveIgnoresTheType) {
   EXPECT_FALSE(same_move(&a, &b));
 }
 
-// Every line of the shared suites reads without a message.
-TEST(EpdLine, SharedSuitesParse) {
+// Every line of the public suites reads without a message.
+TEST(EpdLine, PublicSuitesParse) {
   search_test_init();
   for (const char* name : {"perft.epd", "wac.epd"}) {
     std::ifstream in(suites_dir() + "/" + name);

@@ -127,9 +127,9 @@ TEST(Testsuite, OverlongLineIsOneParseError) {
       << r.log;
 }
 
-// Every position of the shared perft suite through perft to depth 4 (the
+// Every position of the public perft suite through perft to depth 4 (the
 // runner's depths 1 to 3 are run by the program transcript).
-TEST(Testsuite, SharedPerftSuiteToDepthFour) {
+TEST(Testsuite, PublicPerftSuiteToDepthFour) {
   std::ifstream in(suites_dir() + "/perft.epd");
   std::string line;
   board b = search_position(START_FEN);

@@ -1,4 +1,4 @@
-// Where the tests find the program, the repository and the shared suites.
+// Where the tests find the program, the repository and its EPD suites.
 #pragma once
 
 #include <string>
