@@ -61,15 +61,12 @@ inline bool same_board(const board* a, const board* b) {
 }
 
 // Table entries are fetched ahead of the probe: the node is bound by
-// memory latency, not by work. Written as the instruction itself because the
-// 32-bit build's base instruction set would drop __builtin_prefetch.
-inline void prefetch(const void* p) {
-  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-}
-
+// memory latency, not by work. The builtin, not the instruction itself: the
+// 32-bit program must run on processors without SSE, where the compiler
+// leaves it out.
 inline void prefetch_entries(uint64_t key) {
-  prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
-  prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
+  __builtin_prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
+  __builtin_prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
 }
 
 // Castling keys that a change of rights from `before` to `after` flips.
