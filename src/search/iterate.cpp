@@ -27,6 +27,7 @@ int depth_fail_lows = 0;
 int best_so_far = -MATE_SCORE;
 int previous_best = -MATE_SCORE;
 int recapture_flag = 0;
+int32_t search_start_ms = -1;
 
 namespace {
 
@@ -71,8 +72,11 @@ void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
   }
 }
 
+// "ply score time nodes moves": time in centiseconds since the search began,
+// nodes searched so far.
 void print_thinking_line(int depth, const std::vector<root_move_entry>& list, const board* b) {
-  std::printf("%d %d 0 0 ", depth, best_so_far);
+  std::printf("%d %d %d %u ", depth, protocol_score(best_so_far),
+              elapsed_since(search_start_ms) / 10, nodes_searched);
   for (const root_move_entry& e : list) {
     if (e.score != best_so_far) continue;
     const move m = root_move(b, e);
@@ -84,6 +88,12 @@ void print_thinking_line(int depth, const std::vector<root_move_entry>& list, co
 }
 
 }  // namespace
+
+int protocol_score(int score) {
+  if (score > MATE_BOUND) return 100000 + (MATE_SCORE - score + 1) / 2;
+  if (score < -MATE_BOUND) return -100000 - (MATE_SCORE + score + 1) / 2;
+  return score;
+}
 
 int aspiration_transition(int state, bool fail_low, bool fail_high) {
   static constexpr int on_low[8] = {0, 2, 3, 0, 0, 7, 4, 3};
@@ -134,6 +144,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
                         int mode, int* depth_reached, int64_t* nodes_last_depth,
                         int64_t* nodes_earlier_depth, int left_book) {
   // 1. Private copy of the list; fresh history.
+  search_start_ms = now_ms();
   std::vector<root_move_entry> list(caller_list, caller_list + (count > 0 ? count : 0));
   std::vector<uint8_t> searched_mark(list.size());
   clear_history_table();

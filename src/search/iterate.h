@@ -15,6 +15,11 @@ extern int depth_fail_lows;           // fail lows of the current depth
 extern int best_so_far;
 extern int previous_best;
 extern int recapture_flag;
+extern int32_t search_start_ms;  // clock time at which the running search began
+
+// A score as the thinking output gives it: centipawns, or 100000 + N for a
+// mate in N moves and -100000 - N when mated in N.
+int protocol_score(int score);
 
 // The aspiration window of the root search and its widening offsets.
 struct aspiration_window {

@@ -2,6 +2,7 @@
 // output and what reaches the caller's list.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -147,16 +148,71 @@ TEST_F(RootSearch, ThinkingLineListsEveryMoveOfTheBestScore) {
   board b = root_board("8/8/3k4/1p1p1p2/1P1P1P2/3K4/8/8 w - - 99 60");
   post_enabled = 1;
   const root_run r = run_root(&b, 6, MODE_THINK);
-  // King moves onto c4 and e4 are illegal and never listed.
-  EXPECT_NE(r.output.find("depth = 2\n2 0 0 0 d3c3 d3e3 d3c2 d3d2 d3e2 \n"), std::string::npos)
-      << r.output;
+  // King moves onto c4 and e4 are illegal and never listed. The clock is frozen.
+  const std::regex line("depth = 2\n2 0 0 [1-9][0-9]* d3c3 d3e3 d3c2 d3d2 d3e2 \n");
+  EXPECT_TRUE(std::regex_search(r.output, line)) << r.output;
+}
+
+namespace {
+
+// A clock that reads the work done: one millisecond per ten nodes.
+int64_t node_clock() { return nodes_searched / 10; }
+
+}  // namespace
+
+// Each thinking line carries the time since the search began (centiseconds)
+// and the nodes searched so far; the last one all the nodes of the search.
+TEST_F(RootSearch, ThinkingLineCarriesTimeAndNodes) {
+  board b = root_board("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7");
+  post_enabled = 1;
+  set_clock_source(node_clock);
+  timectrl = 3;
+  engine_time = opponent_time = 100000000;
+  const root_run r = run_root(&b, 6, MODE_THINK);
+  const std::regex thinking("^(\\d+) (-?\\d+) (\\d+) (\\d+) ([a-h1-8qrbn ]+)$");
+  std::istringstream in(r.output);
+  std::string text;
+  int lines = 0;
+  long long last_nodes = 0;
+  while (std::getline(in, text)) {
+    std::smatch m;
+    if (!std::regex_match(text, m, thinking)) continue;
+    lines++;
+    EXPECT_EQ(std::stoi(m[1]), lines + 1) << text;
+    const long long cs = std::stoll(m[3]);
+    const long long nodes = std::stoll(m[4]);
+    EXPECT_GT(nodes, last_nodes) << text;
+    // The clock moved one millisecond per ten nodes since the search began
+    // (nodes counted since the root list was built, before the start).
+    EXPECT_EQ(cs, nodes / 10 / 10) << text;
+    last_nodes = nodes;
+  }
+  EXPECT_EQ(lines, 5) << r.output;
+  EXPECT_EQ(last_nodes, static_cast<long long>(nodes_searched)) << r.output;
+  timectrl = 1;
+  engine_time = opponent_time = 300000;
+}
+
+TEST(ProtocolScore, MatesInMovesOthersInCentipawns) {
+  const struct {
+    int score, shown;
+  } cases[] = {{MATE_SCORE - 1, 100001},      {MATE_SCORE - 3, 100002},
+               {MATE_SCORE - 5, 100003},      {MATE_BOUND + 1, 100075},
+               {MATE_BOUND, MATE_BOUND},      {-MATE_SCORE + 2, -100001},
+               {-MATE_SCORE + 4, -100002},    {-MATE_BOUND - 1, -100075},
+               {-MATE_BOUND, -MATE_BOUND},    {0, 0},
+               {-350, -350},                  {1234, 1234}};
+  for (const auto& c : cases) EXPECT_EQ(protocol_score(c.score), c.shown) << c.score;
 }
 
 TEST_F(RootSearch, MateScoreEndsTheSearch) {
   board b = root_board("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+  post_enabled = 1;
   const root_run r = run_root(&b, 20, MODE_THINK);
   EXPECT_EQ(r.depth, 2);
   EXPECT_EQ(best_so_far, MATE_SCORE - 1);
+  // A mate in one move goes out as 100001.
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("\n2 100001 0 [0-9]+ d1d8 \n"))) << r.output;
 }
 
 TEST_F(RootSearch, ResultStateByMode) {
