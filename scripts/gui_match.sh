@@ -1,35 +1,68 @@
 #!/usr/bin/env bash
-# Plays Quelmark against Fairy-Max inside a real xboard (headless, under
-# xvfb-run) and summarises the results. A tool, not a CI test: a game at
-# 40 moves in 1 minute takes a few minutes.
-#   scripts/gui_match.sh [games] [out-dir]
-# Needs the Debian packages xboard, fairymax and xvfb (installed when missing).
+# Plays Quelmark against another engine inside a real xboard (headless, under
+# xvfb-run), both engines pondering, and summarises the games. A tool, not a
+# CI test: a game takes from one to several minutes.
+#
+#   scripts/gui_match.sh OPPONENT MOVES BASE INC GAMES [OUT_DIR] [ENGINE]
+#
+#   OPPONENT  fairymax or sjeng
+#   MOVES     moves per period of a conventional control; 0 for none
+#   BASE      time of a period (or of the whole game): minutes or min:sec
+#   INC       seconds added after each move, fractions allowed; 0 for none
+#   GAMES     number of games, colours alternating
+#   OUT_DIR   where the PGN, the logs and xboard's debug log go
+#             (default /tmp/quelmark-gui-match)
+#   ENGINE    the Quelmark program to play (default build/x86-64/quelmark)
+#
+# Examples: 40 moves in 20 s against Fairy-Max, 10 s + 0.1 s against Sjeng:
+#   scripts/gui_match.sh fairymax 40 0:20 0 20
+#   scripts/gui_match.sh sjeng 0 0:10 0.1 20
+# Needs the Debian packages xboard, xvfb, xauth and the opponent's package
+# (installed when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-games=${1:-4}
-out=${2:-/tmp/quelmark-gui-match}
-for pkg in xboard fairymax xvfb xauth; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$pkg"
+if [ $# -lt 5 ]; then
+  sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+fi
+opponent=$1 moves=$2 base=$3 inc=$4 games=$5
+out=${6:-/tmp/quelmark-gui-match}
+engine=${7:-$(pwd)/build/x86-64/quelmark}
+case "$opponent" in
+  # Fairy-Max reads uninitialised memory on some starts unless its address space is fixed.
+  fairymax) opponent_cmd="setarch x86_64 -R /usr/games/fairymax" pkg=fairymax ;;
+  sjeng) opponent_cmd="/usr/games/sjeng" pkg=sjeng ;;
+  *) echo "unknown opponent: $opponent (fairymax or sjeng)" >&2; exit 2 ;;
+esac
+for p in xboard xvfb xauth "$pkg"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p"
 done
-[ -x build/x86-64/quelmark ] || { cmake --preset x86-64 >/dev/null && cmake --build --preset x86-64 -j "$(nproc)" --target quelmark >/dev/null; }
+if [ -z "${7:-}" ] && [ ! -x "$engine" ]; then
+  cmake --preset x86-64 >/dev/null && cmake --build --preset x86-64 -j 8 --target quelmark >/dev/null
+fi
+engine=$(realpath "$engine")
+book=$(pwd)/book/openings.bok
+summary=$(pwd)/scripts/gui_match_summary.py
 
-rm -rf "$out" && mkdir -p "$out"
-cp book/openings.bok "$out/"
-engine=$(pwd)/build/x86-64/quelmark
-# Fairy-Max reads uninitialised memory on some starts unless its address space is fixed.
-fairymax="setarch x86_64 -R /usr/games/fairymax"
+# xboard: a positive increment makes an incremental control (moves per session
+# are ignored then); -1 a conventional one.
+if awk "BEGIN { exit !($inc > 0) }"; then
+  clock=(-tc "$base" -inc "$inc")
+else
+  clock=(-tc "$base" -mps "$moves" -inc -1)
+  [ "$moves" -gt 0 ] || clock=(-tc "$base" -mps 10000 -inc -1)
+fi
 
+rm -rf "$out" && mkdir -p "$out/quelmark" "$out/$opponent"
+cp "$book" "$out/quelmark/"
 cd "$out"
-timeout $((games * 600)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
-  -fcp "$engine" -fd "$out" -scp "$fairymax" -sd "$out" \
-  -tc 1 -mps 40 -inc -1 -ponder \
+# A hang guard only: no game at these controls needs more than a few minutes.
+timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
+  -fcp "$engine" -fd "$out/quelmark" -scp "$opponent_cmd" -sd "$out/$opponent" \
+  "${clock[@]}" -ponder -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \
   > xboard.out 2>&1 || echo "xboard ended with status $?"
 
-echo "results:"
-grep -E '^\[(White|Black|Result|Termination) ' games.pgn || true
-grep -E '^[^[].*\{' games.pgn | grep -oE '\{[^}]*\} *(1-0|0-1|1/2-1/2|\*)' || true
-echo "illegal-move or forfeit lines in the debug log:"
-grep -ciE 'illegal move|forfeit|loses on time|crash' xboard.debug || true
+python3 "$summary" games.pgn "$moves" "$base" "$inc" xboard.debug
