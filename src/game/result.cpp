@@ -133,7 +133,7 @@ void record_move(board* b, move* m, const char* label) {
     if (b->side_to_move != engine_colour) printf("move %s\n", text);
   } else {
     print_board(b);
-    show_clocks(b->side_to_move == WHITE ? 1 : 0);
+    show_clocks();
   }
   write_log(logged);
   printf("%s\n", logged);
@@ -216,11 +216,11 @@ void log_result(int status, int side_to_move, int engine) {
   fclose(f);
 }
 
-void show_clocks(int flag) {
+void show_clocks() {
   const int engine_left = engine_time - elapsed_since(engine_clock_start);
   const int opponent_left = opponent_time - elapsed_since(opponent_clock_start);
-  const int white = flag ? opponent_left : engine_left;
-  const int black = flag ? engine_left : opponent_left;
+  const int white = engine_colour == WHITE ? engine_left : opponent_left;
+  const int black = engine_colour == WHITE ? opponent_left : engine_left;
   printf("White: %d:%d, Black: %d:%d\n", white / 60000, white / 1000 - 60 * (white / 60000),
          black / 60000, black / 1000 - 60 * (black / 60000));
 }

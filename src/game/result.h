@@ -25,5 +25,5 @@ void report_game_end(board* b, int& game_started);
 int handle_move_line(char* line, board* b, int& game_started, int& ponder_done);
 // Appends the result text to "log.result".
 void log_result(int status, int side_to_move, int engine_colour);
-// The console clock line; flag 1 when White is to move.
-void show_clocks(int flag);
+// The console clock line: each colour with its player's time left.
+void show_clocks();

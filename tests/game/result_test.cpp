@@ -11,11 +11,15 @@
 #include "game/record.h"
 #include "game/result.h"
 #include "game_fixture.h"
+#include "search/time.h"
 #include "shell/settings.h"
 
 namespace {
 
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+int64_t clock_now = 0;
+int64_t test_clock() { return clock_now; }
 
 }  // namespace
 
@@ -89,6 +93,41 @@ TEST(GameRecord, GrowsAsTheGameGoesOn) {
   EXPECT_GE(game_history_size, b.half_move_number + max_depth + 20);
   for (int i = 0; i < b.half_move_number; i++)
     ASSERT_EQ(game_history[i].position.half_move_number, i);
+}
+
+// The human has thought 10 s over a move at the console: the clock line shows
+// that under the human's colour, whichever colour the engine plays.
+TEST(GameRecord, ConsoleClocksFollowTheColours) {
+  struct Case {
+    int engine;
+    const char* fen;
+    const char* human_move;
+    const char* clocks;
+  };
+  const Case cases[] = {
+      {BLACK, START, "e2e4", "White: 4:50, Black: 5:0\n"},
+      {WHITE, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e7e5",
+       "White: 5:0, Black: 4:50\n"},
+  };
+  for (const Case& c : cases) {
+    game_test_reset();
+    xboard_mode = 0;
+    engine_colour = c.engine;
+    board b = game_board(c.fen);
+    set_clock_source(test_clock);
+    engine_time = opponent_time = 300000;
+    engine_clock_start = -1;
+    clock_now = 1000;
+    start_opponent_clock();
+    clock_now = 11000;
+    move m{};
+    ASSERT_TRUE(parse_coordinate_move(c.human_move, &b, &m));
+    const std::string out = captured([&] { record_move(&b, &m, "Opponent's move"); });
+    EXPECT_NE(out.find(c.clocks), std::string::npos) << out;
+    stop_opponent_clock();
+    set_clock_source(nullptr);
+  }
+  xboard_mode = 1;
 }
 
 TEST(GameRecord, MoveAnnouncedInXboardMode) {
