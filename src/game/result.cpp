@@ -37,8 +37,9 @@ const char* result_line(int status, int side_to_move) {
   return "";
 }
 
-// Prints the result line, logs the info lines and appends to "log.result".
-void announce_result(int status, const board* b) {
+// Prints the result line and logs the info lines. Only a game that was running
+// gets its line in "log.result": not a "play" outside a game, nor force mode.
+void announce_result(int status, const board* b, bool game_running) {
   const char* line = result_line(status, b->side_to_move);
   printf("%s\n", line);
   char text[100];
@@ -50,7 +51,7 @@ void announce_result(int status, const board* b) {
   if (status == FIFTY_MOVES) write_log("Draw according to the 50 move rule claimed");
   if (status == INSUFFICIENT_MATERIAL) write_log("Draw because of insufficient material.");
   if (status == REPETITION) write_log("Draw according to the draw by repetition rule claimed");
-  log_result(status, b->side_to_move, engine_colour);
+  if (game_running) log_result(status, b->side_to_move, engine_colour);
 }
 
 bool insufficient_material(const board* b) {
@@ -155,8 +156,9 @@ int check_game_end(board* b) {
 void report_game_end(board* b, int& game_started) {
   const int status = check_game_end(b);
   if (status == GAME_ON) return;
+  const bool running = game_started != 0;
   game_started = 0;
-  announce_result(status, b);
+  announce_result(status, b, running);
 }
 
 int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) {
@@ -188,14 +190,15 @@ int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) 
   record_move(b, &m, "Opponent's move");
   // 5. The rules that end a game; a repetition is claimed only when it suits us.
   const int status = check_game_end(b);
+  const bool running = game_started != 0;
   if (status == REPETITION) {
     if (evaluate(b, -1000000, 1000000) <= 0) {
       game_started = 0;
-      announce_result(status, b);
+      announce_result(status, b, running);
     }
   } else if (status != GAME_ON) {
     game_started = 0;
-    announce_result(status, b);
+    announce_result(status, b, running);
   }
   // 6.
   return game_started ? 1 : 0;

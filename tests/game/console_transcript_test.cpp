@@ -146,6 +146,22 @@ TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
   EXPECT_TRUE(contains(s.read_file("log.info"), "engine's move: move d8h4\n"));
 }
 
+// "play" outside a game reports a result it meets but records no game in
+// "log.result": a position with no move, then a move that mates.
+TEST(ConsoleTranscript, PlayOutsideAGameLogsNoResult) {
+  engine_session s;
+  s.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  s.send("play -d 2");
+  ASSERT_NE(s.expect("1/2-1/2 {Stalemate}\n"), std::string::npos) << s.output();
+  s.send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  s.send("play -d 2");
+  ASSERT_NE(s.expect("engine's move: move a1a8\n"), std::string::npos) << s.output();
+  ASSERT_NE(s.expect("1-0 {White mates}\n"), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_EQ(s.read_file("log.result"), "");
+}
+
 TEST(ConsoleTranscript, PlayWithDepthAndTime) {
   engine_session s;
   s.send("play -d 3");

@@ -189,18 +189,22 @@ TEST(HandleMoveLine, AnswersAndMessages) {
   }
 }
 
+// The mate is announced either way; only a running game is recorded in
+// "log.result" (moves in force mode are no game of ours).
 TEST(HandleMoveLine, MateByTheOpponentEndsTheGame) {
-  game_test_reset();
-  remove("log.result");
-  board b = game_board("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2");
-  engine_colour = WHITE;
-  int started = 1, ponder_done = 0;
-  char line[] = "d8h4";
-  std::string out = captured([&] { EXPECT_EQ(handle_move_line(line, &b, started, ponder_done), 0); });
-  EXPECT_EQ(started, 0);
-  EXPECT_NE(out.find("0-1 {Black mates}\n"), std::string::npos);
-  std::ifstream f("log.result");
-  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "Quelmark 0.80 ZQ lost.\n");
-  remove("log.result");
+  for (const int running : {1, 0}) {
+    game_test_reset();
+    remove("log.result");
+    board b = game_board("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2");
+    engine_colour = WHITE;
+    int started = running, ponder_done = 0;
+    char line[] = "d8h4";
+    std::string out = captured([&] { EXPECT_EQ(handle_move_line(line, &b, started, ponder_done), 0); });
+    EXPECT_EQ(started, 0);
+    EXPECT_NE(out.find("0-1 {Black mates}\n"), std::string::npos);
+    std::ifstream f("log.result");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, running ? "Quelmark 0.80 ZQ lost.\n" : "") << "running " << running;
+    remove("log.result");
+  }
 }
