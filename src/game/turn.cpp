@@ -172,12 +172,12 @@ void opening_text(const board* b, char* text, int size) {
 
 void engine_turn(board* b, int& game_started, int depth, int& in_book, int mode,
                  int& ponder_done) {
-  // The loop asks again on every pass while in book; the history is clear already.
-  if (mode == TURN_PONDER && in_book) return;
   if (mode == TURN_MOVE)
     own_move(b, game_started, depth, in_book);
   else
     ponder(b, game_started, depth, in_book, ponder_done);
+  // On every way out, the return in book too: counts left by an earlier search
+  // (a test suite) must not reach the game's first search.
   clear_move_history();
 }
 

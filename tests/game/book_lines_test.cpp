@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "game/book.h"
 #include "game/record.h"
 #include "game/result.h"
+#include "game/turn.h"
 #include "game_fixture.h"
+#include "search/picker.h"
 #include "shell/settings.h"
 #include "support/paths.h"
 
@@ -121,4 +124,24 @@ TEST(BookMove, SetUpPositionsAndBadEntriesLeaveTheBook) {
     EXPECT_EQ(book_move(&b, in_book, &m), 0);
     EXPECT_EQ(in_book, 0);
   });
+}
+
+// While in book the engine does not ponder; the turn still ends by clearing
+// the move history, so counts of an earlier search (a test suite) are gone.
+TEST(EngineTurn, NoPonderingInBookButTheHistoryIsCleared) {
+  game_test_reset();
+  board b = game_board(START);  // engine Black, White to move
+  const board before = b;
+  piece_history_good[WHITE][KNIGHT][45] = 7;
+  piece_history_bad[BLACK][PAWN][20] = 3;
+  int started = 1, in_book = 1, ponder_done = 0;
+  const std::string out =
+      captured([&] { engine_turn(&b, started, max_depth, in_book, TURN_PONDER, ponder_done); });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(memcmp(&b, &before, sizeof b), 0);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(in_book, 1);
+  EXPECT_EQ(ponder_done, 0);
+  EXPECT_EQ(piece_history_good[WHITE][KNIGHT][45], 0u);
+  EXPECT_EQ(piece_history_bad[BLACK][PAWN][20], 0u);
 }
