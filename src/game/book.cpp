@@ -35,6 +35,8 @@ int read_entry(FILE* f, char* word) {
 }
 
 bool entry_matches(const char* word, const char* game_text, int n) {
+  // An overlong entry reads back empty; even at the start it is no line to draw.
+  if (word[0] == '\0') return false;
   if (n <= 0) return true;
   size_t prefix = 4 * static_cast<size_t>(n);
   return strlen(word) > prefix && strncmp(word, game_text, prefix) == 0;

@@ -70,12 +70,17 @@ TEST(BookPick, MissingFileAndOddEntries) {
   char next[5];
   EXPECT_EQ(book_pick("/nonexistent/openings.bok", "", 0, next), -1);
 
-  // An entry longer than 199 characters is ignored, not split into pieces.
+  // An entry longer than 199 characters never matches, not even at the start
+  // (drawn there, it left the book at once), and is not split into pieces.
   std::string long_entry;
   for (int i = 0; i < 60; i++) long_entry += "g1f3";
   std::string path = temp_book(long_entry + "\n  \t e2e4\n");
   EXPECT_EQ(book_pick(path.c_str(), "g1f3", 1, next), 0);
-  EXPECT_EQ(book_pick(path.c_str(), "", 0, next), 2);
+  for (unsigned seed = 1; seed <= 20; seed++) {
+    srand(seed);
+    EXPECT_EQ(book_pick(path.c_str(), "", 0, next), 1);
+    EXPECT_STREQ(next, "e2e4");
+  }
   remove(path.c_str());
 
   // Only the first 3144 entries count.
