@@ -285,8 +285,7 @@ void run_testsuite(board* b, const char* line) {
       if (!record) {
         printf("EPD entry not parsable (%s).\n", buffer);
         log_testsuite("EPD entry not parsable.\n");
-        buffer[strcspn(buffer, "\r\n")] = '\0';
-        write_log(buffer);
+        write_log(buffer);  // with its newline, as read
         n.parse_errors++;
         continue;
       }

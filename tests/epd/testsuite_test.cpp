@@ -87,9 +87,10 @@ TEST(Testsuite, CasesFileGivesTheLogAndSummary) {
                            "Malformed EPD entry (op_pos = 1, row = 1d \"x\";\n).\n", "positions = 23\n"})
     EXPECT_TRUE(contains(r.out, part)) << part;
   EXPECT_FALSE(contains(r.out, "(1234\n)"));
-  // Rejected lines go to the info log.
-  EXPECT_TRUE(contains(r.info, "4k3/8/8/8/8/8/8/4KK1R w K - bm Kd2;\n"));
-  EXPECT_TRUE(contains(r.info, "12345\n"));
+  // Rejected lines go to the info log as read, newline and all, so each is
+  // followed by an empty line.
+  EXPECT_TRUE(contains(r.info, "4k3/8/8/8/8/8/8/4KK1R w K - bm Kd2;\n\n")) << r.info;
+  EXPECT_TRUE(contains(r.info, "\n12345\n\n")) << r.info;
 
   // Settings: pondering back as it was, ten seconds a move from now on; the
   // board holds the last position read.
