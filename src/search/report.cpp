@@ -129,26 +129,28 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
     search_aborted = 0;
     last_poll_nodes = nodes_searched;
     std::vector<int> rescored(tied.size());
-    for (size_t k = 0; k < tied.size(); k++) {
-      move m = entry_move(list[tied[k]]);
+    size_t done = 0;
+    for (; done < tied.size(); done++) {
+      move m = entry_move(list[tied[done]]);
       fill_undo(b, &m);
       move scratch{};
       make_move(b, &m, 2);
-      rescored[k] = -alpha_beta(b, -MATE_SCORE, MATE_SCORE, 1, 1, 1, 0, 0, 0, 1, &scratch);
+      rescored[done] = -alpha_beta(b, -MATE_SCORE, MATE_SCORE, 1, 1, 1, 0, 0, 0, 1, &scratch);
       unmake_move(b, &m, 2);
+      if (search_aborted) break;
     }
+    // The clock or input may stop the re-scoring: the move it stopped in has
+    // no new score, and the draw is among the best of those scored before it.
+    search_aborted = 0;
     std::vector<int> winners;
-    if (search_aborted) {
-      // The clock or input stopped the re-scoring: its scores mean nothing.
-      search_aborted = 0;
+    if (done == 0) {
       winners = tied;
     } else {
       int top = rescored[0];
-      for (int s : rescored) top = std::max(top, s);
-      for (size_t k = 0; k < tied.size(); k++)
-        if (rescored[k] == top) winners.push_back(static_cast<int>(k));
+      for (size_t k = 0; k < done; k++) top = std::max(top, rescored[k]);
+      for (size_t k = 0; k < done; k++)
+        if (rescored[k] == top) winners.push_back(tied[k]);
       value = top;
-      for (int& w : winners) w = tied[w];
     }
     pick = winners[random_index(static_cast<int>(winners.size()) - 1)];
   }

@@ -12,6 +12,7 @@
 #include "game/turn.h"
 #include "search/hash.h"
 #include "search/report.h"
+#include "search/state.h"
 #include "search/stats.h"
 #include "search/time.h"
 #include "shell/settings.h"
@@ -228,6 +229,48 @@ TEST_F(Report, RemainingTiesAreDrawnBySeed) {
   search_report(&b, list, count, &chosen, 1, 0, 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(text_of(chosen), first_pick);
+}
+
+// The clock runs out while the tied moves are scored again: the moves scored
+// before it keep their new scores, and the only one that wins the queen,
+// scored first, is played with its new value.
+TEST_F(Report, RescoringStoppedPartWayKeepsTheScoresMade) {
+  const char* fen = "r1b1kb1r/pppp1ppp/2n2n2/4p1q1/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+  uint32_t full_nodes = 0;
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "to the end");
+    for (unsigned seed : {1u, 2u, 3u}) {
+      board b = root_board(fen);
+      std::srand(seed);
+      int count = 0;
+      root_move_entry* list = flat_list(&b, &count, 0);
+      for (int i = 0; i < count; i++)
+        if (root_entry_text(list[i]) == "f3g5") std::swap(list[0], list[i]);
+      ASSERT_EQ(root_entry_text(list[0]), "f3g5");
+      if (stopped) {
+        root_clock_step(1);
+        search_state = SEARCH_THINKING;
+        fixed_time = 1;
+        time_per_move = 0;
+        start_engine_clock();
+      }
+      const uint32_t nodes_before = nodes_searched;
+      move chosen{};
+      testing::internal::CaptureStdout();
+      const int value = search_report(&b, list, count, &chosen, 1, 0, 0);
+      testing::internal::GetCapturedStdout();
+      fixed_time = 0;
+      engine_clock_start = -1;
+      const uint32_t nodes = nodes_searched - nodes_before;
+      if (!stopped) full_nodes = nodes;
+      EXPECT_EQ(text_of(chosen), "f3g5");
+      EXPECT_GT(value, 500);
+      EXPECT_EQ(search_aborted, 0);
+      if (stopped) {
+        EXPECT_LT(nodes, full_nodes);  // it did stop part-way
+      }
+    }
+  }
 }
 
 // A search stopped before its first depth leaves illegal moves unmarked;
