@@ -47,21 +47,24 @@ move root_move(const board* b, const root_move_entry& e) {
 bool thinking() { return (search_state & SEARCH_THINKING) != 0; }
 
 // The opponent has just captured and one reply stands far above the rest.
+// Illegal moves take no part: with their 500000 they would always head the
+// list, and the rule would never fire where the king has a forbidden step.
 void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
   recapture_flag = 0;
   const int last = b->half_move_number - 1;
   if (!game_history || last < 0 || last >= game_history_size) return;
   const move& played = game_history[last].move;
-  if (!(played.move_type & CAPTURE) || list.size() < 2) return;
-  size_t best = 0;
-  for (size_t i = 1; i < list.size(); i++)
-    if (list[i].score > list[best].score) best = i;
-  size_t second = best == 0 ? 1 : 0;
-  for (size_t i = 0; i < list.size(); i++)
-    if (i != best && list[i].score > list[second].score) second = i;
+  if (!(played.move_type & CAPTURE)) return;
+  int best = -1, second = -1;
+  for (int i = 0; i < static_cast<int>(list.size()); i++)
+    if (list[i].score != ILLEGAL && (best < 0 || list[i].score > list[best].score)) best = i;
+  for (int i = 0; i < static_cast<int>(list.size()); i++)
+    if (i != best && list[i].score != ILLEGAL && (second < 0 || list[i].score > list[second].score))
+      second = i;
+  if (second < 0) return;
   const root_move_entry& bm = list[best];
   const root_move_entry& sm = list[second];
-  if (bm.score == ILLEGAL || sm.score == ILLEGAL || bm.score - sm.score <= 200) return;
+  if (bm.score - sm.score <= 200) return;
   const bool takes_back = (bm.move_type & CAPTURE) && played.to_square >= 0 &&
                           played.to_square < 64 && bm.to_bit == square_bit[played.to_square];
   if (!takes_back && bm.score >= 100) return;

@@ -299,22 +299,32 @@ TEST_F(RootSearch, NothingCompletedLeavesTheListAlone) {
   for (const root_move_entry& e : r.list) EXPECT_EQ(e.score, 0);
 }
 
-// The opponent's bishop has just taken a knight on f3, and only Qxf3 wins
-// the piece back (the position has no illegal king move, which would head
-// the list with its score 500000).
+// The opponent has just taken and only one reply wins the piece back: after
+// Bxf3, Qxf3 (no illegal move in the list); after Qxd1, Rxd1, where the king's
+// steps to g1 and h1 are illegal and score 500000, which must not count as
+// the best or the second best move.
 TEST_F(RootSearch, RecaptureFlag) {
-  const char* fen = "rn1qkbnr/ppp2ppp/3p4/4p3/4P3/5b2/PPPPQP1P/RNB1KB1R w KQkq - 0 5";
-  for (const bool took : {true, false}) {
-    SCOPED_TRACE(took ? "after a capture" : "after a quiet move");
-    board b = root_board(fen);
-    move& last = game_history[b.half_move_number - 1].move;
-    last.from_square = 38;  // g4
-    last.to_square = 45;    // f3
-    last.moving_piece = BISHOP;
-    last.move_type = took ? CAPTURE : QUIET;
-    const root_run r = run_root(&b, 3, MODE_THINK);
-    EXPECT_EQ(recapture_flag, took ? 1 : 0);
-    EXPECT_EQ(r.output.find("recapture\n") != std::string::npos, took) << r.output;
+  struct Case {
+    const char* fen;
+    int from, to, piece;
+  };
+  const Case cases[] = {
+      {"rn1qkbnr/ppp2ppp/3p4/4p3/4P3/5b2/PPPPQP1P/RNB1KB1R w KQkq - 0 5", 38, 45, BISHOP},  // g4f3
+      {"6k1/5pp1/7p/8/8/7P/5PPK/R2q4 w - - 0 2", 3, 59, QUEEN},                            // d8d1
+  };
+  for (const Case& c : cases) {
+    for (const bool took : {true, false}) {
+      SCOPED_TRACE(std::string(c.fen) + (took ? ", after a capture" : ", after a quiet move"));
+      board b = root_board(c.fen);
+      move& last = game_history[b.half_move_number - 1].move;
+      last.from_square = static_cast<int8_t>(c.from);
+      last.to_square = static_cast<int8_t>(c.to);
+      last.moving_piece = static_cast<int8_t>(c.piece);
+      last.move_type = took ? CAPTURE : QUIET;
+      const root_run r = run_root(&b, 3, MODE_THINK);
+      EXPECT_EQ(recapture_flag, took ? 1 : 0);
+      EXPECT_EQ(r.output.find("recapture\n") != std::string::npos, took) << r.output;
+    }
   }
 }
 
