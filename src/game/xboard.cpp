@@ -1,8 +1,11 @@
 #include "game/xboard.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
@@ -38,30 +41,80 @@ void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
   opponent_time = 300000;
 }
 
-void set_level(const char* line) {
-  // 1.-2. "level MPS BASE INC" with BASE in minutes or minutes:seconds.
-  int mps = 0, base = 0, inc = 0, seconds = 0;
-  if (sscanf(line, "level %d %d %d", &mps, &base, &inc) == 3) {
-    moves_per_session = mps;
-    base_time = clamp_to_int(base * 60000LL);
-    increment = inc;
-  } else {
-    mps = moves_per_session;
-    base = 0;
-    inc = increment;
-    const int got = sscanf(line, "level %d %d:%d %d", &mps, &base, &seconds, &inc);
-    moves_per_session = mps;
-    if (got >= 2) base_time = clamp_to_int(base * 60000LL + seconds * 1000LL);
-    increment = inc;
+void refuse(const char* line) { printf("Error (invalid argument): %s\n", line); }
+
+// Seconds with an optional fraction ("0.1") in milliseconds, within 0..max_ms.
+bool read_seconds(const char** text, int max_ms, int* ms) {
+  const char* p = *text;
+  while (*p == ' ' || *p == '\t') p++;
+  long long whole = 0;
+  const char* digits = p;
+  if (!read_number(&p, 0, max_ms / 1000, &whole) || *digits == '-' || *digits == '+') return false;
+  long long fraction = 0;
+  if (*p == '.') {
+    p++;
+    // Milliseconds from the first three decimals; the rest is below resolution.
+    for (int place = 100; *p >= '0' && *p <= '9'; p++, place /= 10) fraction += (*p - '0') * place;
   }
-  // 3.-4.
-  increment = clamp_to_int(increment * 1000LL);
+  const long long total = whole * 1000 + fraction;
+  if (total > max_ms) return false;
+  *ms = static_cast<int>(total);
+  *text = p;
+  return true;
+}
+
+// "level MPS BASE INC": BASE in minutes or minutes:seconds (anything after it up
+// to the next blank is ignored, as the protocol asks), INC in seconds, a fraction
+// allowed. Out-of-bounds or unreadable: refused, the control in force stays.
+bool parse_level(const char* line, int* mps, int* base_ms, int* inc_ms) {
+  const char* p = line + 5;
+  long long moves = 0, minutes = 0, seconds = 0;
+  if (!read_number(&p, 0, MAX_MOVES_PER_SESSION, &moves)) return false;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p < '0' || *p > '9') return false;
+  if (!read_number(&p, 0, MAX_CLOCK_MS / 60000, &minutes)) return false;
+  if (*p == ':') {
+    p++;
+    if (*p < '0' || *p > '9' || !read_number(&p, 0, MAX_CLOCK_MS / 1000, &seconds)) return false;
+  }
+  while (*p != '\0' && *p != ' ' && *p != '\t') p++;
+  const long long base = minutes * 60000 + seconds * 1000;
+  if (base > MAX_CLOCK_MS) return false;
+  int inc = 0;
+  if (!read_seconds(&p, MAX_INCREMENT_MS, &inc)) return false;
+  *mps = static_cast<int>(moves);
+  *base_ms = static_cast<int>(base);
+  *inc_ms = inc;
+  return true;
+}
+
+void set_level(const char* line) {
+  // 1.-3. Moves per session, base time and increment, all or nothing.
+  int mps = 0, base = 0, inc = 0;
+  if (!parse_level(line, &mps, &base, &inc)) {
+    refuse(line);
+    return;
+  }
+  moves_per_session = mps;
+  base_time = base;
+  increment = inc;
   fixed_time = 0;
+  // 4.
   timectrl = moves_per_session >= 1 ? 1 : increment > 0 ? 2 : 3;
   // 5.
   char text[100];
   snprintf(text, sizeof text, "timectrl = %d", timectrl);
   write_log(text);
+}
+
+// "time N" and "otim N": a clock in centiseconds. A GUI may send a negative clock
+// once a flag has fallen unclaimed; it counts as none left.
+bool read_clock(const char* line, int* ms) {
+  const char* p = line + 4;
+  long long cs = 0;
+  if (!read_number(&p, LLONG_MIN / 20, LLONG_MAX / 20, &cs) || !only_blanks(p)) return false;
+  *ms = static_cast<int>(std::clamp<long long>(cs * 10, 0, MAX_CLOCK_MS));
+  return true;
 }
 
 }  // namespace
@@ -85,12 +138,35 @@ void xboard_draw_offer(board* b) {
   }
 }
 
+bool read_number(const char** text, long long lo, long long hi, long long* value) {
+  const char* p = *text;
+  while (*p == ' ' || *p == '\t') p++;
+  if (!((*p >= '0' && *p <= '9') || ((*p == '-' || *p == '+') && p[1] >= '0' && p[1] <= '9')))
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = strtoll(p, &end, 10);
+  if (errno == ERANGE || v < lo || v > hi) return false;
+  *value = v;
+  *text = end;
+  return true;
+}
+
+bool only_blanks(const char* text) {
+  while (*text == ' ' || *text == '\t') text++;
+  return *text == '\0';
+}
+
 void xboard_st(const char* line) {
-  int seconds = 0;
-  if (sscanf(line, "st %d", &seconds) == 1) {
-    fixed_time = 1;
-    fixed_move_time = clamp_to_int(seconds * 1000LL - 500);
+  // Half a second is kept in hand, but the budget never goes below 0.
+  const char* p = line + 2;
+  long long seconds = 0;
+  if (!read_number(&p, 0, MAX_CLOCK_MS / 1000, &seconds) || !only_blanks(p)) {
+    refuse(line);
+    return;
   }
+  fixed_time = 1;
+  fixed_move_time = static_cast<int>(std::max(0LL, seconds * 1000 - 500));
 }
 
 void xboard_sd(const char* line) {
@@ -99,13 +175,11 @@ void xboard_sd(const char* line) {
 }
 
 void xboard_time(const char* line) {
-  int cs = 0;
-  if (sscanf(line, "time %d", &cs) == 1) engine_time = clamp_to_int(cs * 10LL);
+  if (!read_clock(line, &engine_time)) refuse(line);
 }
 
 void xboard_otim(const char* line) {
-  int cs = 0;
-  if (sscanf(line, "otim %d", &cs) == 1) opponent_time = clamp_to_int(cs * 10LL);
+  if (!read_clock(line, &opponent_time)) refuse(line);
 }
 
 void xboard_command(char* line, board* b, int& game_started, int& in_book, int& ponder_done,

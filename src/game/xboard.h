@@ -11,7 +11,15 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book,
 // A time in milliseconds computed from protocol numbers, kept within int.
 int clamp_to_int(long long v);
 
-// Commands also honoured during a search (poll_input).
+// Reads a whole number after optional blanks at *text and moves *text past it;
+// false when there is none or it lies outside lo..hi.
+bool read_number(const char** text, long long lo, long long hi, long long* value);
+// Nothing but blanks left.
+bool only_blanks(const char* text);
+
+// Commands also honoured during a search (poll_input). A value out of bounds
+// (search/time.h) or unreadable is refused with "Error (invalid argument): %s"
+// and changes nothing; "time" and "otim" clamp a clock to 0..MAX_CLOCK_MS.
 void xboard_time(const char* line);
 void xboard_otim(const char* line);
 void xboard_st(const char* line);

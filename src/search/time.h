@@ -20,6 +20,12 @@ extern int timectrl;           // 1 conventional, 2 incremental, 3 whole game
 extern int fixed_time;         // flag: fixed time per move
 extern int fixed_move_time;    // the fixed time per move
 
+// Bounds of the clock values a command may set, so that no typo asks for a
+// negative or days-long budget.
+constexpr int MAX_CLOCK_MS = 24 * 60 * 60 * 1000;  // clocks, base time, fixed time
+constexpr int MAX_INCREMENT_MS = 60 * 60 * 1000;
+constexpr int MAX_MOVES_PER_SESSION = 1000;
+
 // Clock state. Clock times are now_ms values; -1 = clock stopped.
 extern int32_t engine_clock_start;
 extern int32_t opponent_clock_start;

@@ -92,9 +92,18 @@ void play_command(const char* line, board* b, loop_state& state) {
     increment = 0;
     moves_per_session = 0;
   } else if (const char* t = strstr(line, "-t")) {
-    // Without a readable number the time per move in force is kept.
-    int seconds = 0;
-    if (sscanf(t, "-t %d", &seconds) == 1) fixed_move_time = clamp_to_int(seconds * 1000LL);
+    // Without a readable number the time per move in force is kept; a negative
+    // or over-long one is refused.
+    const char* p = t + 2;
+    long long seconds = 0;
+    const char* number = p;
+    while (*number == ' ') number++;
+    if (read_number(&p, 0, MAX_CLOCK_MS / 1000, &seconds)) {
+      fixed_move_time = static_cast<int>(seconds * 1000);
+    } else if (*number == '-' || *number == '+' || (*number >= '0' && *number <= '9')) {
+      printf("Faulty time specified.\n");
+      return;
+    }
     fixed_time = 1;
   } else {
     printf("%s", usage);

@@ -222,7 +222,7 @@ TEST(XboardTranscript, StopsBeforeTheFirstDepthStillPlayLegalMoves) {
   };
   const Case cases[] = {
       {"easy", "st 0", nullptr},
-      {"easy", "st -1", nullptr},
+      {"easy", "level 0 0 0\ntime -100", nullptr},
       {"easy", "level 0 0 0\ntime 0", nullptr},
       {"hard", "st 5", "force"},
       {"hard", "st 5", "new"},
