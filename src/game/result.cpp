@@ -116,17 +116,22 @@ void ensure_game_history(int index) {
 
 }  // namespace
 
-void record_move(board* b, move* m, const char* label) {
+void store_game_move(board* b, move* m) {
   // 1. Keep room for the moves the search may add beyond the game.
   ensure_game_history(b->half_move_number);
   // 2. The position before the move, and the move.
   game_history[b->half_move_number].position = *b;
   game_history[b->half_move_number].move = *m;
-  // 3.-5. Text, make, repetition entry.
-  char text[8];
-  move_to_text(m, text);
+  // 4.-5. Make, repetition entry.
   make_move(b, m, 0);
   check_repetition(b);
+}
+
+void record_move(board* b, move* m, const char* label) {
+  // 1.-5. Store, text, make, repetition entry.
+  char text[8];
+  move_to_text(m, text);
+  store_game_move(b, m);
   // 6.-7. Announce.
   char logged[100];
   snprintf(logged, sizeof logged, "%s: move %s", label, text);

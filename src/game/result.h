@@ -13,6 +13,9 @@ constexpr int REPETITION = 5;
 
 // Stores the move in game_history, makes it and reports it under label.
 void record_move(board* b, move* m, const char* label);
+// The silent part of record_move: stores the move in game_history, makes it
+// and enters the new position in repetition_list.
+void store_game_move(board* b, move* m);
 // Whether the side to move has a move that leaves its king unattacked; a
 // position where the king can be taken is fatal.
 bool has_legal_move(board* b);

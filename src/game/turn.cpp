@@ -33,19 +33,6 @@ namespace {
   fatal_exit("", "Unknown status returned from iterative deepening");
 }
 
-// Builds the root list, searches it in the given mode and lets search_report choose.
-int search_move(board* b, int depth, int mode, int left_book, int quiet_unless_thinking,
-                move* chosen) {
-  root_move_entry* list = nullptr;
-  int count = 0;
-  build_root_move_list(b, &list, &count);
-  int reached = 0;
-  int64_t last = 0, earlier = 0;
-  iterative_deepening(b, list, count, depth, mode, &reached, &last, &earlier, left_book);
-  const int quiet = quiet_unless_thinking ? !(search_state & SEARCH_THINKING) : 1;
-  return search_report(b, list, count, chosen, mode == MODE_THINK ? 0 : quiet, last, earlier);
-}
-
 // Takes the predicted move back and puts the engine's clock as it was.
 void give_up_ponder(board* b) {
   unmake_move(b, &predicted_move, 0);
@@ -78,16 +65,9 @@ void own_move(board* b, int& game_started, int depth, int& in_book) {
   if (!in_book) {
     // 3.-5. Search; whatever stopped it, the best move found so far is played.
     const int left_book = was_in_book && b->half_move_number >= 6;
-    score = search_move(b, depth, MODE_THINK, left_book, 0, &chosen);
+    score = engine_search(b, depth, MODE_THINK, left_book, 0, &chosen);
     // 6. The opening that led here.
-    if (was_in_book) {
-      char opening[200];
-      opening_text(b, opening, sizeof opening);
-      char text[300];
-      snprintf(text, sizeof text, "Evaluation when getting out of book = %d (opening = %s)",
-               score, opening);
-      write_log(text);
-    }
+    if (was_in_book) log_out_of_book(b, score);
   }
   // 7.
   fill_undo(b, &chosen);
@@ -105,7 +85,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   // 2. Find the opponent's likely reply.
   ponder_board = *b;
   move guess{};
-  search_move(b, depth, MODE_FIND_PONDER_MOVE, 0, 0, &guess);
+  engine_search(b, depth, MODE_FIND_PONDER_MOVE, 0, 0, &guess);
   // 3. A line arrived meanwhile: the loop takes it.
   if ((search_state & SEARCH_INPUT_DEFERRED) || input_ready.load(std::memory_order_acquire))
     return;
@@ -126,7 +106,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   start_engine_clock();
   // 8. Think on the predicted position until the opponent moves.
   move reply{};
-  search_move(b, depth, MODE_PONDER, 0, 1, &reply);
+  engine_search(b, depth, MODE_PONDER, 0, 1, &reply);
   // 9. What ended it.
   if (search_state & SEARCH_PREDICTION_MISSED) {
     give_up_ponder(b);
@@ -151,6 +131,39 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
 }
 
 }  // namespace
+
+int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless_thinking,
+                  move* chosen, const move* only, int count) {
+  root_move_entry* list = nullptr;
+  int entries = 0;
+  build_root_move_list(b, &list, &entries);
+  if (only) {
+    // Keep the named moves, in list order; a promotion matches by its squares.
+    int kept = 0;
+    for (int i = 0; i < entries; i++)
+      for (int k = 0; k < count; k++)
+        if (list[i].from_bit == square_bit[only[k].from_square] &&
+            list[i].to_bit == square_bit[only[k].to_square]) {
+          list[kept++] = list[i];
+          break;
+        }
+    entries = kept;
+  }
+  int reached = 0;
+  int64_t last = 0, earlier = 0;
+  iterative_deepening(b, list, entries, depth, mode, &reached, &last, &earlier, left_book);
+  const int quiet = quiet_unless_thinking ? !(search_state & SEARCH_THINKING) : 1;
+  return search_report(b, list, entries, chosen, mode == MODE_THINK ? 0 : quiet, last, earlier);
+}
+
+void log_out_of_book(const board* b, int score) {
+  char opening[200];
+  opening_text(b, opening, sizeof opening);
+  char text[300];
+  snprintf(text, sizeof text, "Evaluation when getting out of book = %d (opening = %s)", score,
+           opening);
+  write_log(text);
+}
 
 void opening_text(const board* b, char* text, int size) {
   text[0] = '\0';

@@ -20,6 +20,18 @@ extern int failed_predictions;
 void engine_turn(board* b, int& game_started, int depth, int& in_book, int mode,
                  int& ponder_done);
 
+// Builds the root list (cut down to the count moves of only, when only is not
+// null), runs iterative_deepening in mode and lets search_report choose; the
+// report is quiet unless the search thinks for the engine's own move (with
+// quiet_unless_thinking clear, only finding a move to predict is quiet).
+// Answers the chosen move's score.
+int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless_thinking,
+                  move* chosen, const move* only = nullptr, int count = 0);
+
+// The game has just left the book: the opening that led to b goes to the log
+// with the evaluation of the first searched move.
+void log_out_of_book(const board* b, int score);
+
 // The engine's reply to an accepted opponent move: the clocks around engine_turn.
 void engine_reply(board* b, int& game_started, int& in_book, int& ponder_done);
 

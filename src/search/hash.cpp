@@ -229,3 +229,20 @@ void next_refutation_age() {
   }
   refutation_age++;
 }
+
+int table_move(const board* b, uint8_t* from, uint8_t* to) {
+  if (!transposition_table || !refutation_table) return 0;
+  const tt_entry& t = transposition_table[b->hash_key & TRANSPOSITION_MASK];
+  if (t.key == b->hash_key && (t.flags & HAS_MOVE)) {
+    *from = t.move_from;
+    *to = t.move_to;
+    return 1;
+  }
+  const refutation_entry& r = refutation_table[b->hash_key & REFUTATION_MASK];
+  if (r.key == b->hash_key && r.flags != 0) {
+    *from = r.move_from;
+    *to = r.move_to;
+    return 1;
+  }
+  return 0;
+}

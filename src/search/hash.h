@@ -73,6 +73,11 @@ void store_hash(int depth, const board* b, const move* m, int has_move, int boun
 void store_refutation(int depth, const board* b, const move* m, int ply, int score);
 void next_refutation_age();
 
+// The move the tables hold for b (the transposition entry's, else the
+// refutation entry's) into from and to; 0 when neither has one. Reads only:
+// for the principal variation shown after a search, never inside it.
+int table_move(const board* b, uint8_t* from, uint8_t* to);
+
 // Starts loading the entries probe_hash will read for b, so the memory
 // latency overlaps the work a node does before its probe.
 inline void prefetch_hash(const board* b) {

@@ -3,6 +3,7 @@
 #include "board/types.h"
 
 int xboard_mode = 0;
+int uci_mode = 0;
 int max_depth = 40;
 int ponder_enabled = 1;
 int engine_colour = BLACK;

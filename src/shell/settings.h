@@ -2,6 +2,7 @@
 #pragma once
 
 extern int xboard_mode;           // 0 = console, 1 = xboard; never cleared once set
+extern int uci_mode;              // 1 = UCI; set by the console "uci", never cleared
 extern int max_depth;             // deepest iteration; also the perft limit
 extern int ponder_enabled;        // pondering and input polling during a search
 extern int engine_colour;         // colour the engine plays

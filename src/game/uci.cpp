@@ -1,0 +1,757 @@
+#include "game/uci.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/notation.h"
+#include "board/tables.h"
+#include "game/book.h"
+#include "game/record.h"
+#include "game/result.h"
+#include "game/turn.h"
+#include "search/picker.h"
+#include "search/pv.h"
+#include "search/state.h"
+#include "search/stats.h"
+#include "search/time.h"
+#include "shell/input.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+
+int uci_output_fd = STDOUT_FILENO;
+
+namespace {
+
+using tokens = std::vector<std::string>;
+
+// A clock, fixed time or limit the interface did not set: about twelve days,
+// well inside the 32-bit millisecond arithmetic of the clocks.
+constexpr int FOREVER = 1 << 30;
+constexpr int MOVE_OVERHEAD_MAX = 5000;
+constexpr int LONGEST_PV = 64;
+
+// Options.
+int own_book = 1;
+int ponder_option = 0;
+int move_overhead = 0;
+int debug_mode = 0;
+
+// The game the interface plays: the book is open until a lookup fails in it.
+int book_open = 1;
+std::string last_fen;
+tokens last_moves;
+
+// What a "go" asked for.
+constexpr long long NOT_GIVEN = LLONG_MIN;
+struct go_request {
+  long long wtime = NOT_GIVEN, btime = NOT_GIVEN, winc = NOT_GIVEN, binc = NOT_GIVEN;
+  long long movestogo = NOT_GIVEN, depth = NOT_GIVEN, nodes = NOT_GIVEN, mate = NOT_GIVEN;
+  long long movetime = NOT_GIVEN;
+  bool ponder = false;
+  bool infinite = false;
+  std::vector<move> searchmoves;
+};
+
+// The running "go", as its search sees it through uci_poll.
+struct go_progress {
+  bool running = false;
+  bool ponder = false;      // started as "go ponder" and no ponderhit yet
+  bool hit = false;         // ponderhit received
+  bool stopped = false;     // stop, or a line that needs the loop
+  bool infinite = false;    // "go infinite"
+  bool unlimited = false;   // no clock, time, depth, node or mate limit given
+  uint64_t node_limit = 0;
+  bool limit_reached = false;
+  uint64_t nodes = 0;       // 64-bit, across wraps of nodes_searched
+  uint32_t last_count = 0;  // nodes_searched when last counted
+  int32_t start = 0;        // now_ms at "go"
+  int depth = 0;            // last completed depth, 0 before the first
+  int score = 0;
+};
+go_progress go;
+
+// A bestmove held back: infinite and ponder searches answer only after
+// "stop" (or "ponderhit" for a ponder search).
+bool answer_waiting = false;
+bool answer_on_ponderhit = false;
+std::string waiting_answer;
+
+// --- Output -----------------------------------------------------------------
+
+void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void send(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string line;
+  if (n < 0) {
+    va_end(args);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    line.assign(small, static_cast<size_t>(n));
+  } else {
+    line.resize(static_cast<size_t>(n) + 1);
+    vsnprintf(line.data(), line.size(), format, args);
+    line.resize(static_cast<size_t>(n));
+  }
+  va_end(args);
+  line.push_back('\n');
+  // One write per line where the pipe allows, so lines never interleave.
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    const ssize_t w = write(uci_output_fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+}
+
+// Received text shown back to the interface: printable characters only, cut
+// to a length a GUI shows in one line.
+std::string shown(const std::string& text) {
+  std::string s;
+  for (char c : text) {
+    if (s.size() >= 120) {
+      s += "...";
+      break;
+    }
+    const unsigned char u = static_cast<unsigned char>(c);
+    s.push_back(u < 0x20 || u == 0x7f ? '?' : c);
+  }
+  return s;
+}
+
+std::string move_text(const move& m) {
+  char text[8];
+  move_to_text(&m, text);
+  return text;
+}
+
+// --- Words ------------------------------------------------------------------
+
+tokens split(const char* line) {
+  tokens t;
+  std::string word;
+  for (const char* p = line;; p++) {
+    const char c = *p;
+    if (c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+      if (!word.empty()) t.push_back(word);
+      word.clear();
+      if (c == '\0') break;
+    } else {
+      word.push_back(c);
+    }
+  }
+  return t;
+}
+
+std::string joined(const tokens& t, size_t from, size_t to) {
+  std::string s;
+  for (size_t i = from; i < to && i < t.size(); i++) {
+    if (!s.empty()) s.push_back(' ');
+    s += t[i];
+  }
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+const char* const COMMANDS[] = {"uci",      "debug", "isready",   "setoption", "register",
+                                "ucinewgame", "position", "go",  "stop",      "ponderhit", "quit"};
+
+bool is_command(const std::string& w) {
+  for (const char* c : COMMANDS)
+    if (w == c) return true;
+  return false;
+}
+
+// Index of the first command word; unknown words before it are skipped, as the
+// protocol asks. t.size() when there is none.
+size_t command_start(const tokens& t) {
+  for (size_t i = 0; i < t.size(); i++)
+    if (is_command(t[i])) return i;
+  return t.size();
+}
+
+// A whole decimal number, clamped to +-10^12 so later arithmetic cannot overflow.
+bool read_number(const std::string& w, long long* out) {
+  if (w.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = strtoll(w.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  constexpr long long BOUND = 1000000000000LL;
+  *out = errno == ERANGE || v > BOUND ? (v < 0 ? -BOUND : BOUND) : v < -BOUND ? -BOUND : v;
+  return true;
+}
+
+int clamp_ms(long long v) { return static_cast<int>(v < 0 ? 0 : v > FOREVER ? FOREVER : v); }
+
+// A coordinate move of the side to move that is legal in b.
+bool legal_move_text(const std::string& word, board* b, move* m) {
+  const std::string w = lower(word);
+  if (w.size() != 4 && w.size() != 5) return false;
+  *m = move{};
+  if (!parse_coordinate_move(w.c_str(), b, m)) return false;
+  if (in_check(b, 1 - b->side_to_move)) return false;
+  return is_legal_move(m, b) == 1;
+}
+
+// --- uci, debug, setoption ----------------------------------------------------
+
+void identify() {
+  send("id name %s", "Quelmark 0.80 ZQ");
+  send("id author the Quelmark developers");
+  send("option name Ponder type check default false");
+  send("option name OwnBook type check default true");
+  send("option name Move Overhead type spin default 0 min 0 max %d", MOVE_OVERHEAD_MAX);
+  send("uciok");
+}
+
+void debug_command(const tokens& t) {
+  if (t.size() == 2 && t[1] == "on")
+    debug_mode = 1;
+  else if (t.size() == 2 && t[1] == "off")
+    debug_mode = 0;
+  else
+    send("info string debug takes on or off");
+}
+
+bool read_check(const std::string& value, int* out) {
+  const std::string v = lower(value);
+  if (v == "true") *out = 1;
+  else if (v == "false") *out = 0;
+  else return false;
+  return true;
+}
+
+void setoption(const tokens& t) {
+  // setoption name <id> [value <x>]; the id and the value may hold blanks.
+  if (t.size() < 3 || lower(t[1]) != "name") {
+    send("info string setoption takes: setoption name <id> [value <x>]");
+    return;
+  }
+  size_t at = 2;
+  while (at < t.size() && lower(t[at]) != "value") at++;
+  const std::string name = joined(t, 2, at);
+  const bool has_value = at < t.size();
+  const std::string value = has_value ? joined(t, at + 1, t.size()) : "";
+  const std::string id = lower(name);
+  if (id == "ponder" || id == "ownbook") {
+    int v = 0;
+    if (!has_value || !read_check(value, &v)) {
+      send("info string option %s takes true or false", shown(name).c_str());
+      return;
+    }
+    (id == "ponder" ? ponder_option : own_book) = v;
+  } else if (id == "move overhead") {
+    long long v = 0;
+    if (!has_value || !read_number(value, &v) || v < 0 || v > MOVE_OVERHEAD_MAX) {
+      send("info string option %s takes a number from 0 to %d", shown(name).c_str(),
+           MOVE_OVERHEAD_MAX);
+      return;
+    }
+    move_overhead = static_cast<int>(v);
+  } else {
+    send("info string unknown option %s", shown(name).c_str());
+  }
+}
+
+// --- Games and positions ------------------------------------------------------
+
+void new_game_clocks() {
+  book_open = 1;
+  game_time_used = 0;
+  game_time_budget = 0;
+}
+
+void new_game(board* b) {
+  set_board_from_fen(b, START_FEN);
+  clear_move_history();
+  new_game_clocks();
+  last_fen = START_FEN;
+  last_moves.clear();
+}
+
+// The FEN fields after "fen", up to "moves"; the two counters may be left out.
+std::string fen_text(const tokens& t, size_t from, size_t to) {
+  const size_t fields = to - from;
+  std::string fen = joined(t, from, to);
+  if (fields == 4) fen += " 0 1";
+  if (fields == 5) fen += " 1";
+  return fen;
+}
+
+// Whether the new move list continues the last one (allowing its last move to
+// differ: the interface pondered on a move the opponent did not play).
+bool same_game(const std::string& fen, const tokens& moves) {
+  if (fen != last_fen) return false;
+  const size_t keep = last_moves.empty() ? 0 : last_moves.size() - 1;
+  if (moves.size() < keep) return false;
+  for (size_t i = 0; i < keep; i++)
+    if (moves[i] != last_moves[i]) return false;
+  return true;
+}
+
+void position(const tokens& t, board* b) {
+  // 1. Where the game starts.
+  size_t at = 1;
+  std::string fen;
+  if (at < t.size() && t[at] == "startpos") {
+    fen = START_FEN;
+    at++;
+  } else if (at < t.size() && t[at] == "fen") {
+    const size_t from = ++at;
+    while (at < t.size() && t[at] != "moves") at++;
+    fen = fen_text(t, from, at);
+  } else {
+    send("info string position takes startpos or fen <fen>, then moves <moves>");
+    return;
+  }
+  // Anything before "moves" that is no part of the position is ignored.
+  const size_t extra = at;
+  while (at < t.size() && t[at] != "moves") at++;
+  if (at > extra) send("info string position: ignored %s", shown(joined(t, extra, at)).c_str());
+
+  // 2. Set it up on a copy: a bad FEN changes nothing.
+  board nb = *b;
+  if (!set_board_from_fen(&nb, fen.c_str())) {
+    send("info string illegal FEN, position not changed: %s", shown(fen).c_str());
+    return;
+  }
+  *b = nb;
+  clear_move_history();
+
+  // 3. Replay the moves into the game record, so that repetitions and the
+  // fifty-move count hold in the search as in a game played move by move.
+  tokens played;
+  for (size_t i = at + 1; i < t.size(); i++) {
+    move m{};
+    if (!legal_move_text(t[i], b, &m)) {
+      send("info string illegal move %s, position set up to the move before it",
+           shown(t[i]).c_str());
+      break;
+    }
+    store_game_move(b, &m);
+    played.push_back(lower(t[i]));
+  }
+
+  // 4. A position that does not continue the last one starts a new game.
+  if (!same_game(fen, played)) new_game_clocks();
+  last_fen = fen;
+  last_moves = played;
+}
+
+// --- go -----------------------------------------------------------------------
+
+bool go_keyword(const std::string& w) {
+  static const char* const words[] = {"searchmoves", "ponder", "wtime", "btime", "winc",
+                                      "binc", "movestogo", "depth", "nodes", "mate",
+                                      "movetime", "infinite"};
+  for (const char* k : words)
+    if (w == k) return true;
+  return false;
+}
+
+go_request read_go(const tokens& t, board* b) {
+  go_request r;
+  for (size_t i = 1; i < t.size(); i++) {
+    const std::string& w = t[i];
+    long long* number = w == "wtime" ? &r.wtime
+                        : w == "btime" ? &r.btime
+                        : w == "winc" ? &r.winc
+                        : w == "binc" ? &r.binc
+                        : w == "movestogo" ? &r.movestogo
+                        : w == "depth" ? &r.depth
+                        : w == "nodes" ? &r.nodes
+                        : w == "mate" ? &r.mate
+                        : w == "movetime" ? &r.movetime
+                                          : nullptr;
+    if (number) {
+      long long v = 0;
+      if (i + 1 < t.size() && read_number(t[i + 1], &v)) {
+        *number = v;
+        i++;
+      } else {
+        send("info string go: %s takes a number, ignored", w.c_str());
+      }
+    } else if (w == "ponder") {
+      r.ponder = true;
+    } else if (w == "infinite") {
+      r.infinite = true;
+    } else if (w == "searchmoves") {
+      while (i + 1 < t.size() && !go_keyword(t[i + 1])) {
+        move m{};
+        if (legal_move_text(t[++i], b, &m))
+          r.searchmoves.push_back(m);
+        else
+          send("info string go: searchmoves %s is no legal move, ignored", shown(t[i]).c_str());
+      }
+    } else {
+      send("info string go: unknown word %s, ignored", shown(w).c_str());
+    }
+  }
+  // Limits that cannot be met are dropped rather than searched.
+  for (long long* limit : {&r.nodes, &r.mate, &r.depth}) {
+    if (*limit == NOT_GIVEN || *limit > 0) continue;
+    send("info string go: %s must be above 0, ignored",
+         limit == &r.nodes ? "nodes" : limit == &r.mate ? "mate" : "depth");
+    *limit = NOT_GIVEN;
+  }
+  if (r.movestogo != NOT_GIVEN && r.movestogo <= 0) r.movestogo = NOT_GIVEN;  // sudden death
+  return r;
+}
+
+// The time-control settings for this search, in the terms the allocation
+// knows (conventional, incremental, whole game, fixed time).
+void set_clocks(const go_request& r, const board* b) {
+  const bool white = b->side_to_move == WHITE;
+  const long long own = white ? r.wtime : r.btime;
+  const long long opp = white ? r.btime : r.wtime;
+  const long long inc = white ? r.winc : r.binc;
+  fixed_time = 0;
+  if (own != NOT_GIVEN) {
+    // The engine's clock; a negative one (a lagging interface) counts as empty.
+    engine_time = clamp_ms(own - move_overhead);
+    opponent_time = opp != NOT_GIVEN ? clamp_ms(opp) : engine_time;
+    increment = inc != NOT_GIVEN && inc > 0 ? clamp_ms(inc) : 0;
+    if (r.movestogo > 0) {
+      // The moves to the next control share what is left; the clock already
+      // holds the time saved on earlier moves, so none is carried forward.
+      timectrl = 1;
+      moves_per_session = static_cast<int>(r.movestogo > 1000 ? 1000 : r.movestogo);
+      base_time = engine_time;
+      game_time_used = 0;
+      game_time_budget = 0;
+    } else {
+      timectrl = increment > 0 ? 2 : 3;
+    }
+  } else {
+    engine_time = opponent_time = FOREVER;
+  }
+  if (r.movetime != NOT_GIVEN) {
+    fixed_time = 1;
+    fixed_move_time = clamp_ms(r.movetime - move_overhead);
+    if (fixed_move_time < 1) fixed_move_time = 1;
+  } else if (r.infinite || own == NOT_GIVEN) {
+    fixed_time = 1;
+    fixed_move_time = FOREVER;
+  }
+}
+
+void count_nodes() {
+  go.nodes += static_cast<uint32_t>(nodes_searched - go.last_count);
+  go.last_count = nodes_searched;
+}
+
+std::string score_text(int score) {
+  char text[32];
+  if (score > MATE_BOUND)
+    snprintf(text, sizeof text, "mate %d", (MATE_SCORE - score + 1) / 2);
+  else if (score < -MATE_BOUND)
+    snprintf(text, sizeof text, "mate %d", -((MATE_SCORE + score + 1) / 2));
+  else
+    snprintf(text, sizeof text, "cp %d", score);
+  return text;
+}
+
+// " pv m1 m2 ..." from the tables, and the move to predict (line[1]) when there is one.
+std::string pv_text(board* b, const move& first, int depth, move* predicted) {
+  move line[LONGEST_PV];
+  const int n = principal_variation(b, first, line, depth < 2 ? 2 : depth);
+  std::string s = " pv";
+  for (int i = 0; i < n; i++) {
+    s.push_back(' ');
+    s += move_text(line[i]);
+  }
+  if (predicted) *predicted = n >= 2 ? line[1] : move{};
+  return s;
+}
+
+void send_info(board* b, const move& best, bool with_score, move* predicted) {
+  count_nodes();
+  const int32_t ms = elapsed_since(go.start);
+  const uint64_t nps = go.nodes * 1000 / static_cast<uint64_t>(ms > 0 ? ms : 1);
+  std::string head;
+  if (with_score) head = "depth " + std::to_string(go.depth) + " score " + score_text(go.score) + " ";
+  send("info %snodes %llu nps %llu time %d%s", head.c_str(),
+       static_cast<unsigned long long>(go.nodes), static_cast<unsigned long long>(nps), ms,
+       pv_text(b, best, go.depth, predicted).c_str());
+}
+
+// The answer to a "go": "bestmove MOVE [ponder MOVE]".
+std::string think(const go_request& r, board* b) {
+  // 1. Positions with nothing to search.
+  const int side = b->side_to_move;
+  if (in_check(b, 1 - side)) {
+    send("info string illegal position: the side not to move is in check");
+    return "bestmove 0000";
+  }
+  if (!has_legal_move(b)) {
+    send("info string no legal move: %s", in_check(b, side) ? "checkmate" : "stalemate");
+    return "bestmove 0000";
+  }
+
+  // 2. The book, while the game is in it and replays from the start position.
+  int left_book = 0;
+  bool was_in_book = false;
+  if (own_book && book_open && !r.ponder && r.searchmoves.empty() && history_from_start(b)) {
+    int in_book = 1;
+    move m{};
+    book_move(b, in_book, &m);
+    if (in_book) {
+      send("info string book move %s", move_text(m).c_str());
+      return "bestmove " + move_text(m);
+    }
+    book_open = 0;
+    was_in_book = true;
+    left_book = b->half_move_number >= 6;
+    send("info string out of book");
+  }
+
+  // 3. The search, on the engine's clock; a ponder search is charged to it only
+  // when the opponent plays the predicted move (ponderhit).
+  int depth = max_depth;
+  if (r.depth != NOT_GIVEN && r.depth < depth) depth = static_cast<int>(r.depth);
+  if (r.mate != NOT_GIVEN && 2 * r.mate + 1 < depth) depth = static_cast<int>(2 * r.mate + 1);
+  start_engine_clock();
+  move chosen{};
+  const int score = engine_search(b, depth, r.ponder ? MODE_PONDER : MODE_THINK, left_book, 1,
+                                  &chosen, r.searchmoves.empty() ? nullptr : r.searchmoves.data(),
+                                  static_cast<int>(r.searchmoves.size()));
+  stop_engine_clock();
+  if (r.ponder && !go.hit) restore_engine_clock();
+  if (was_in_book) log_out_of_book(b, score);
+  if (debug_mode)
+    send("info string time per move %d ms, hard limit %d ms, used %d ms", time_per_move, max_time,
+         elapsed_since(go.start));
+
+  // 4. The last word on the search, then the move and the one to predict.
+  move predicted{};
+  send_info(b, chosen, go.depth > 0, &predicted);
+  std::string answer = "bestmove " + move_text(chosen);
+  if (predicted.from_square != predicted.to_square) answer += " ponder " + move_text(predicted);
+  return answer;
+}
+
+void send_answer(const std::string& answer) {
+  send("%s", answer.c_str());
+  write_log(answer.c_str());
+}
+
+// A held-back bestmove goes out before anything that starts something new.
+void release_answer() {
+  if (!answer_waiting) return;
+  answer_waiting = false;
+  answer_on_ponderhit = false;
+  send_answer(waiting_answer);
+}
+
+void go_command(const tokens& t, board* b) {
+  const go_request r = read_go(t, b);
+  set_clocks(r, b);
+  go = go_progress{};
+  go.running = true;
+  go.ponder = r.ponder;
+  go.infinite = r.infinite;
+  go.unlimited = r.wtime == NOT_GIVEN && r.btime == NOT_GIVEN && r.movetime == NOT_GIVEN &&
+                 r.depth == NOT_GIVEN && r.nodes == NOT_GIVEN && r.mate == NOT_GIVEN;
+  go.node_limit = r.nodes != NOT_GIVEN ? static_cast<uint64_t>(r.nodes) : 0;
+  go.start = now_ms();
+  const std::string answer = think(r, b);
+  go.running = false;
+  clear_move_history();
+  // The protocol: an infinite or ponder search never answers on its own.
+  if (!go.stopped && (r.infinite || (r.ponder && !go.hit))) {
+    answer_waiting = true;
+    answer_on_ponderhit = r.ponder && !r.infinite;
+    waiting_answer = answer;
+  } else {
+    send_answer(answer);
+  }
+}
+
+// Stops the running search; left = the line is left for the command loop.
+void stop_search(bool left) {
+  go.stopped = true;
+  search_state |= SEARCH_ABORTED | (left ? SEARCH_INPUT_DEFERRED : 0);
+  search_aborted = 1;
+}
+
+}  // namespace
+
+void enter_uci_mode() {
+  uci_mode = 1;
+  // The interface's stream is a copy of standard output; standard output
+  // itself goes nowhere, whatever prints to it.
+  fflush(stdout);
+  const int copy = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (copy >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0) {
+    uci_output_fd = copy;
+  } else {
+    report_system_error("Could not divert standard output");
+    if (copy >= 0) close(copy);
+  }
+  if (null >= 0) close(null);
+  signal(SIGINT, SIG_IGN);
+  write_log("uci");
+  identify();
+}
+
+bool uci_quit_line(const char* line) {
+  const tokens t = split(line);
+  return t.size() == 1 && t[0] == "quit";
+}
+
+void uci_command(const char* line, board* b, int& loop_running) {
+  const tokens all = split(line);
+  if (all.empty()) return;
+  const size_t start = command_start(all);
+  if (start == all.size()) {
+    send("info string unknown command: %s", shown(line).c_str());
+    return;
+  }
+  if (start > 0) send("info string ignored: %s", shown(joined(all, 0, start)).c_str());
+  const tokens t(all.begin() + static_cast<long>(start), all.end());
+  const std::string& w = t[0];
+  if (w == "uci") {
+    identify();
+  } else if (w == "debug") {
+    debug_command(t);
+  } else if (w == "isready") {
+    send("readyok");
+  } else if (w == "setoption") {
+    setoption(t);
+  } else if (w == "register") {
+    // Nothing to register.
+  } else if (w == "ucinewgame") {
+    release_answer();
+    new_game(b);
+  } else if (w == "position") {
+    release_answer();
+    position(t, b);
+  } else if (w == "go") {
+    release_answer();
+    go_command(t, b);
+  } else if (w == "stop") {
+    release_answer();
+  } else if (w == "ponderhit") {
+    if (answer_on_ponderhit) release_answer();
+  } else if (w == "quit") {
+    release_answer();
+    loop_running = 0;
+  }
+}
+
+uci_poll_result uci_search_line(const char* line) {
+  const tokens all = split(line);
+  const size_t start = command_start(all);
+  // quit, position, go, ucinewgame: the loop acts on them once the search has
+  // stopped, and logs them then.
+  static const char* const for_the_loop[] = {"quit", "position", "go", "ucinewgame"};
+  if (start < all.size())
+    for (const char* c : for_the_loop)
+      if (all[start] == c) {
+        stop_search(true);
+        return UCI_LINE_LEFT;
+      }
+  write_log(line);
+  if (all.empty()) return UCI_LINE_TAKEN;
+  if (start == all.size()) {
+    send("info string unknown command: %s", shown(line).c_str());
+    return UCI_LINE_TAKEN;
+  }
+  if (start > 0) send("info string ignored: %s", shown(joined(all, 0, start)).c_str());
+  const tokens t(all.begin() + static_cast<long>(start), all.end());
+  const std::string& w = t[0];
+  if (w == "isready") {
+    send("readyok");
+  } else if (w == "stop") {
+    stop_search(false);
+  } else if (w == "ponderhit") {
+    if (!go.stopped && (search_state & SEARCH_PONDERING)) {
+      // The search goes on as the engine's own, with the pondering time credited.
+      search_state = (search_state & ~(SEARCH_PONDERING | SEARCH_FINDING_PONDER_MOVE)) |
+                     SEARCH_THINKING;
+      credit_ponder_time();
+    }
+    if (go.ponder && !go.stopped) {
+      go.ponder = false;
+      go.hit = true;
+    }
+  } else if (w == "debug") {
+    debug_command(t);
+  } else if (w == "uci") {
+    identify();
+  } else if (w == "setoption") {
+    setoption(t);
+  }  // register: nothing to register
+  return UCI_LINE_TAKEN;
+}
+
+void uci_poll(board*) {
+  // 1. Nodes, for "go nodes"; a ponder search waits for ponderhit first.
+  count_nodes();
+  if (go.node_limit && !go.limit_reached && go.nodes >= go.node_limit &&
+      !(search_state & SEARCH_PONDERING)) {
+    go.limit_reached = true;
+    search_aborted = 1;
+  }
+  // 2. A line waits for the loop: nothing more is looked at.
+  if (search_state & SEARCH_INPUT_DEFERRED) return;
+  if (!input_ready.load(std::memory_order_acquire)) {
+    // No "stop" can come any more.
+    if (input_exhausted() && (go.infinite || go.ponder || go.unlimited)) stop_search(false);
+    return;
+  }
+  // 3. The line.
+  if (input_overlong) {
+    send("info string line too long, ignored");
+    input_ready.store(0, std::memory_order_release);
+    return;
+  }
+  char line[INPUT_BUFFER_SIZE];
+  memcpy(line, input_buffer, sizeof line);
+  line[sizeof line - 1] = '\0';
+  if (uci_search_line(line) == UCI_LINE_TAKEN) input_ready.store(0, std::memory_order_release);
+}
+
+void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count) {
+  go.depth = depth;
+  go.score = score;
+  for (int i = 0; i < count; i++) {
+    if (list[i].score != score) continue;
+    move m{};
+    m.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
+    m.to_square = static_cast<int8_t>(first_bit(list[i].to_bit));
+    m.moving_piece = static_cast<int8_t>(list[i].type);
+    m.move_type = static_cast<uint8_t>(list[i].move_type);
+    send_info(b, m, true, nullptr);
+    return;
+  }
+}

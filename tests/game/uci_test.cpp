@@ -1,0 +1,416 @@
+// The UCI command table in-process: positions, the clocks a "go" sets, the
+// info and bestmove lines, and what a running search does with each line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "game/uci.h"
+#include "game_fixture.h"
+#include "search/hash.h"
+#include "search/picker.h"
+#include "search/state.h"
+#include "search/time.h"
+#include "shell/settings.h"
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+int64_t frozen_clock() { return 5000; }
+
+// One engine in UCI mode with its protocol lines going to a file; the clock
+// stands still, so every search here ends by its depth limit.
+class Uci : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_test_reset();
+    xboard_mode = 0;
+    captured([] {
+      if (!transposition_table) alloc_hash_tables();
+    });
+    if (!killer_table) alloc_killer_table(40);
+    set_clock_source(frozen_clock);
+    out_ = tmpfile();
+    ASSERT_NE(out_, nullptr);
+    saved_fd_ = uci_output_fd;
+    uci_output_fd = fileno(out_);
+    uci_mode = 1;
+    b_ = game_board(START);
+    run("setoption name OwnBook value false");
+    run("setoption name Move Overhead value 0");
+    run("ucinewgame");
+  }
+  void TearDown() override {
+    run("setoption name OwnBook value true");
+    uci_mode = 0;
+    uci_output_fd = saved_fd_;
+    fclose(out_);
+    set_clock_source(nullptr);
+    search_state = 0;
+    search_aborted = 0;
+  }
+  // The protocol lines sent since the last call.
+  std::string take() {
+    std::string text;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = pread(fileno(out_), chunk, sizeof chunk, read_at_)) > 0) {
+      text.append(chunk, static_cast<size_t>(n));
+      read_at_ += n;
+    }
+    return text;
+  }
+  std::string run(const std::string& line) {
+    int running = 1;
+    captured([&] { uci_command(line.c_str(), &b_, running); });
+    running_ = running;
+    return take();
+  }
+  board b_{};
+  int running_ = 1;
+
+ private:
+  FILE* out_ = nullptr;
+  int saved_fd_ = 1;
+  off_t read_at_ = 0;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The same position and counters (keys and the castled marks aside, which a
+// set-up cannot know).
+bool same_position(const board& a, const board& b) {
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int t = PAWN; t <= KING; t++)
+      if (a.piece[c][t] != b.piece[c][t]) return false;
+  return a.side_to_move == b.side_to_move && (a.castling[WHITE] & 3) == (b.castling[WHITE] & 3) &&
+         (a.castling[BLACK] & 3) == (b.castling[BLACK] & 3) && a.passant == b.passant &&
+         a.fifty_move_countdown == b.fifty_move_countdown &&
+         a.half_move_number == b.half_move_number;
+}
+
+// Plays coordinate moves on a copy of b; false at the first illegal one.
+bool legal_line(board b, const std::vector<std::string>& moves) {
+  for (const std::string& text : moves) {
+    move m{};
+    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b)) return false;
+    make_move(&b, &m, 0);
+  }
+  return true;
+}
+
+std::vector<std::string> words_after(const std::string& line, const std::string& key) {
+  std::vector<std::string> words;
+  const size_t at = line.find(" " + key + " ");
+  if (at == std::string::npos) return words;
+  std::istringstream in(line.substr(at + key.size() + 2));
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+}  // namespace
+
+TEST_F(Uci, UciAnswersIdOptionsAndUciok) {
+  EXPECT_EQ(run("uci"),
+            "id name Quelmark 0.80 ZQ\n"
+            "id author the Quelmark developers\n"
+            "option name Ponder type check default false\n"
+            "option name OwnBook type check default true\n"
+            "option name Move Overhead type spin default 0 min 0 max 5000\n"
+            "uciok\n");
+  EXPECT_EQ(run("  isready \t"), "readyok\n");
+  EXPECT_EQ(run("register later"), "");
+  EXPECT_EQ(run(""), "");
+  EXPECT_EQ(run("quit"), "");
+  EXPECT_EQ(running_, 0);
+}
+
+TEST_F(Uci, PositionRebuildsTheGameOrKeepsWhatWasValid) {
+  struct Case {
+    std::vector<const char*> lines;
+    const char* fen;      // the position afterwards
+    const char* message;  // the info string expected, "" for none
+  };
+  const Case cases[] = {
+      {{"position startpos"}, START, ""},
+      {{"position startpos moves e2e4 e7e5 g1f3"},
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", ""},
+      {{"  position \t startpos   moves  e2e4  "},
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", ""},
+      {{"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 60 moves e7e8N"},
+       "4N3/6k1/8/8/8/8/8/4K3 b - - 0 60", ""},
+      {{"position fen 4k3/8/8/8/8/8/8/4K2R w K - moves e1g1"}, "4k3/8/8/8/8/8/8/5RK1 b - - 1 1", ""},
+      {{"position startpos moves e2e4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1"},
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "info string illegal FEN"},
+      {{"position startpos moves e2e4 e7e5 e1e3 g1f3"},
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+       "info string illegal move e1e3, position set up to the move before it"},
+      {{"position startpos moves e2e4 0000"},
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "info string illegal move 0000"},
+      {{"position startpos moves e2e4", "position"},
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "info string position takes startpos or fen"},
+      {{"position startpos junk moves d2d4"},
+       "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1",
+       "info string position: ignored junk"},
+      {{"ucinewgame"}, START, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    run("position startpos");
+    std::string out;
+    for (const char* line : c.lines) out += run(line);
+    const board want = game_board(c.fen);
+    EXPECT_TRUE(same_position(b_, want)) << out;
+    if (c.message[0])
+      EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;
+    else
+      EXPECT_EQ(out, "");
+  }
+}
+
+// Each go line sets the time-control settings for its search (white to move
+// unless the case says black) and the budget follows from them.
+TEST_F(Uci, GoMapsOntoTheTimeControlSettings) {
+  struct Case {
+    const char* go;
+    bool black;
+    int overhead;
+    int engine, opponent, ctrl, moves, base, inc, fixed, fixed_ms, budget;
+  };
+  const int F = 1 << 30;  // no limit
+  const Case cases[] = {
+      // 60 s for 20 moves: 3000 each, +500 for the better clock.
+      {"go wtime 60000 btime 30000 movestogo 20", false, 0, 60000, 30000, 1, 20, 60000, 0, 0, -1, 3500},
+      // Incremental: 60000/40 + 2000, clocks equal.
+      {"go wtime 60000 btime 60000 winc 2000 binc 1000", false, 0, 60000, 60000, 2, -1, -1, 2000, 0, -1, 3500},
+      {"go wtime 1000 btime 60000 winc 100 binc 500", true, 0, 60000, 1000, 2, -1, -1, 500, 0, -1, -1},
+      // Whole game: 300000/40.
+      {"go wtime 300000 btime 300000", false, 0, 300000, 300000, 3, -1, -1, 0, 0, -1, 7500},
+      {"go btime 300000", true, 0, 300000, 300000, 3, -1, -1, 0, 0, -1, 7500},
+      {"go wtime 300000 btime 300000 movestogo 0", false, 0, 300000, 300000, 3, -1, -1, 0, 0, -1, 7500},
+      {"go movetime 2500", false, 0, F, F, -1, -1, -1, -1, 1, 2500, 2500},
+      {"go movetime 2500", false, 100, F, F, -1, -1, -1, -1, 1, 2400, 2400},
+      {"go wtime 300000 btime 300000", false, 100, 299900, 300000, 3, -1, -1, 0, 0, -1, -1},
+      {"go wtime -500 btime 1000", false, 0, 0, 1000, 3, -1, -1, 0, 0, -1, -1},
+      {"go", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
+      {"go nodes 5000000", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
+      {"go wtime 300000 btime 300000 infinite", false, 0, 300000, 300000, 3, -1, -1, 0, 1, F, F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    run("setoption name Move Overhead value " + std::to_string(c.overhead));
+    run("ucinewgame");  // nothing saved on earlier moves is carried forward
+    run(c.black ? "position startpos moves e2e4" : "position startpos");
+    const std::string out = run(std::string(c.go) + " depth 2");
+    run("stop");  // releases the answer of the infinite case
+    EXPECT_EQ(engine_time, c.engine);
+    EXPECT_EQ(opponent_time, c.opponent);
+    if (c.ctrl >= 0) {
+      EXPECT_EQ(timectrl, c.ctrl);
+    }
+    if (c.moves >= 0) {
+      EXPECT_EQ(moves_per_session, c.moves);
+    }
+    if (c.base >= 0) {
+      EXPECT_EQ(base_time, c.base);
+    }
+    if (c.inc >= 0) {
+      EXPECT_EQ(increment, c.inc);
+    }
+    EXPECT_EQ(fixed_time, c.fixed);
+    if (c.fixed_ms >= 0) {
+      EXPECT_EQ(fixed_move_time, c.fixed_ms);
+    }
+    if (c.budget >= 0) {
+      EXPECT_EQ(time_per_move, c.budget);
+    }
+  }
+}
+
+// Every info line carries a legal principal variation; exactly one bestmove
+// ends the search, with a legal move to predict after it.
+TEST_F(Uci, InfoLinesAndOneBestmove) {
+  run("position startpos moves e2e4 c7c5 g1f3");
+  const std::vector<std::string> lines = lines_of(run("go depth 5"));
+  ASSERT_GE(lines.size(), 2u);
+  const std::regex info("info depth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
+  for (size_t i = 0; i + 1 < lines.size(); i++) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, info)) << lines[i];
+    // One line per completed depth, 2 to 5, then the final word on the search.
+    const int d = std::stoi(m[1]);
+    EXPECT_EQ(d, i + 2 < lines.size() ? static_cast<int>(i) + 2 : 5) << lines[i];
+    EXPECT_TRUE(legal_line(b_, words_after(lines[i], "pv"))) << lines[i];
+  }
+  const std::regex best("bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines.back(), m, best)) << lines.back();
+  EXPECT_TRUE(legal_line(b_, {m[1], m[2]}));
+  EXPECT_EQ(words_after(lines[lines.size() - 2], "pv")[0], m[1]);
+}
+
+TEST_F(Uci, MateScoresInMoves) {
+  struct Case {
+    const char* fen;
+    const char* score;
+    const char* best;
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "score mate 1", "bestmove a1a8"},
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "score mate -1", "bestmove a8b8"},
+      {"7k/8/8/8/8/8/8/K7 w - - 0 1", "score cp", "bestmove"},  // no mate in a dead draw
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    run(std::string("position fen ") + c.fen);
+    const std::string out = run("go depth 4");
+    EXPECT_NE(out.find(c.score), std::string::npos) << out;
+    EXPECT_NE(out.find(c.best), std::string::npos) << out;
+  }
+}
+
+// The game record replayed by "position ... moves" lets the search see that
+// a move brings the same position a third time: a lost position is held.
+TEST_F(Uci, RepetitionFromTheMoveListCountsInTheSearch) {
+  const std::string fen = "position fen 1q5k/8/8/8/8/8/8/6NK w - - 0 1";
+  run(fen);
+  std::string alone = run("go depth 5");
+  EXPECT_EQ(alone.find("score cp 0 "), std::string::npos) << alone;
+  run(fen + " moves g1f3 h8g8 f3g1 g8h8 g1f3 h8g8 f3g1 g8h8");
+  const std::string repeated = run("go depth 5");
+  EXPECT_NE(repeated.find("info depth 5 score cp 0 "), std::string::npos) << repeated;
+  EXPECT_NE(repeated.find("bestmove g1f3"), std::string::npos) << repeated;
+}
+
+TEST_F(Uci, SearchmovesRestrictsTheRoot) {
+  run("position startpos");
+  const std::string out = run("go depth 3 searchmoves a2a3 h2h4 e2e5");
+  EXPECT_NE(out.find("info string go: searchmoves e2e5 is no legal move, ignored\n"),
+            std::string::npos);
+  EXPECT_TRUE(out.find("bestmove a2a3") != std::string::npos ||
+              out.find("bestmove h2h4") != std::string::npos)
+      << out;
+}
+
+TEST_F(Uci, NothingToSearch) {
+  run("position fen 7k/5QQ1/8/8/8/8/8/K7 b - - 0 1");
+  EXPECT_EQ(run("go depth 3"), "info string no legal move: checkmate\nbestmove 0000\n");
+  run("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(run("go depth 3"), "info string no legal move: stalemate\nbestmove 0000\n");
+  run("position fen 7k/8/8/8/8/8/6q1/K6R w - - 0 1");
+  EXPECT_EQ(run("go depth 3"),
+            "info string illegal position: the side not to move is in check\nbestmove 0000\n");
+}
+
+TEST_F(Uci, BadLinesAreAnsweredAndChangeNothing) {
+  struct Case {
+    const char* line;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"hello", "info string unknown command: hello\n"},
+      {"joho isready", "info string ignored: joho\nreadyok\n"},
+      {"debug", "info string debug takes on or off\n"},
+      {"debug maybe", "info string debug takes on or off\n"},
+      {"setoption", "info string setoption takes: setoption name <id> [value <x>]\n"},
+      {"setoption name Hash value 64", "info string unknown option Hash\n"},
+      {"setoption name OwnBook value maybe", "info string option OwnBook takes true or false\n"},
+      {"setoption name ponder", "info string option ponder takes true or false\n"},
+      {"setoption name Move Overhead value 9999",
+       "info string option Move Overhead takes a number from 0 to 5000\n"},
+      {"setoption name Move Overhead value x",
+       "info string option Move Overhead takes a number from 0 to 5000\n"},
+      {"stop", ""},
+      {"ponderhit", ""},
+      {"\x01\x02 bad\x7f", "info string unknown command: ?? bad?\n"},
+  };
+  run("position startpos moves d2d4");
+  const board before = b_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(run(c.line), c.answer);
+    EXPECT_TRUE(same_position(b_, before));
+    EXPECT_EQ(running_, 1);
+  }
+  // Words that are no number are reported; the search still answers.
+  const std::string out = run("go depth x wtime -- nodes 0 frobnicate depth 2");
+  EXPECT_EQ(out.rfind("info string go: depth takes a number, ignored\n"
+                      "info string go: unknown word x, ignored\n"
+                      "info string go: wtime takes a number, ignored\n"
+                      "info string go: unknown word --, ignored\n"
+                      "info string go: unknown word frobnicate, ignored\n"
+                      "info string go: nodes must be above 0, ignored\n"
+                      "info depth 2 ",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+}
+
+// What a running search does with each line (uci_search_line is what
+// uci_poll hands a waiting line to).
+TEST_F(Uci, LinesDuringASearch) {
+  struct Case {
+    int state;
+    const char* line;
+    uci_poll_result result;
+    int state_after;
+    int aborted;
+    const char* answer;
+  };
+  const int T = SEARCH_THINKING, P = SEARCH_PONDERING;
+  const int STOP = SEARCH_ABORTED, LEAVE = SEARCH_ABORTED | SEARCH_INPUT_DEFERRED;
+  // Lines that stop the search come last: after a stop a ponderhit changes nothing.
+  const Case cases[] = {
+      {T, "isready", UCI_LINE_TAKEN, T, 0, "readyok\n"},
+      {P, "isready", UCI_LINE_TAKEN, P, 0, "readyok\n"},
+      {P, "ponderhit", UCI_LINE_TAKEN, T, 0, ""},
+      {T, "ponderhit", UCI_LINE_TAKEN, T, 0, ""},
+      {T, "quit", UCI_LINE_LEFT, T | LEAVE, 1, ""},
+      {P, " quit", UCI_LINE_LEFT, P | LEAVE, 1, ""},
+      {T, "position startpos", UCI_LINE_LEFT, T | LEAVE, 1, ""},
+      {T, "go depth 3", UCI_LINE_LEFT, T | LEAVE, 1, ""},
+      {T, "ucinewgame", UCI_LINE_LEFT, T | LEAVE, 1, ""},
+      {T, "debug on", UCI_LINE_TAKEN, T, 0, ""},
+      {T, "debug off", UCI_LINE_TAKEN, T, 0, ""},
+      {T, "nonsense", UCI_LINE_TAKEN, T, 0, "info string unknown command: nonsense\n"},
+      {T, "", UCI_LINE_TAKEN, T, 0, ""},
+      {T, "stop", UCI_LINE_TAKEN, T | STOP, 1, ""},
+      {P, "stop", UCI_LINE_TAKEN, P | STOP, 1, ""},
+      {P, "ponderhit", UCI_LINE_TAKEN, P, 0, ""},
+  };
+  run("position startpos");
+  run("go depth 2");  // a fresh search: not stopped
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    search_state = c.state;
+    search_aborted = 0;
+    uci_poll_result r;
+    captured([&] { r = uci_search_line(c.line); });
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(search_state, c.state_after);
+    EXPECT_EQ(search_aborted, c.aborted);
+    EXPECT_EQ(take(), c.answer);
+  }
+  EXPECT_TRUE(uci_quit_line(" quit\t"));
+  EXPECT_FALSE(uci_quit_line("quit now"));
+}
