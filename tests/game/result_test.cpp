@@ -13,6 +13,7 @@
 #include "game_fixture.h"
 #include "search/time.h"
 #include "shell/settings.h"
+#include "support/search_fixture.h"
 
 namespace {
 
@@ -205,6 +206,40 @@ TEST(HandleMoveLine, MateByTheOpponentEndsTheGame) {
     std::ifstream f("log.result");
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, running ? "Quelmark 0.80 ZQ lost.\n" : "") << "running " << running;
+    remove("log.result");
+  }
+}
+
+// The opponent's move makes the third occurrence: the engine, to move, claims
+// the draw when its evaluation is 0 or below and plays on when it stands better.
+TEST(HandleMoveLine, RepetitionIsClaimedOnlyWhenItSuitsUs) {
+  struct Case {
+    const char* fen;  // the engine (White) a queen up, then a queen down
+    bool claimed;
+  };
+  const Case cases[] = {
+      {"4k1n1/8/8/8/8/8/8/3QK1N1 w - - 0 1", false},
+      {"3qk1n1/8/8/8/8/8/8/4K1N1 w - - 0 1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    search_test_init();  // evaluate needs the pawn hash table
+    game_test_reset();
+    remove("log.result");
+    engine_colour = WHITE;
+    board b = game_board(c.fen);
+    play_moves(&b, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1");
+    int started = 1, ponder_done = 1;
+    char line[] = "f6g8";  // the set-up position for the third time
+    int answer = -1;
+    const std::string out = captured([&] { answer = handle_move_line(line, &b, started, ponder_done); });
+    EXPECT_EQ(check_game_end(&b), REPETITION);
+    EXPECT_EQ(out.find("1/2-1/2 {Draw by repetition}\n") != std::string::npos, c.claimed) << out;
+    EXPECT_EQ(started, c.claimed ? 0 : 1);
+    EXPECT_EQ(answer, c.claimed ? 0 : 1);
+    std::ifstream f("log.result");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.claimed ? "1/2-1/2 {Draw by repetition}\n" : "");
     remove("log.result");
   }
 }
