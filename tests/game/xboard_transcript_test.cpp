@@ -328,6 +328,28 @@ TEST(XboardTranscript, OpponentPlaysThePredictedMoveOrAnother) {
   }
 }
 
+// The opponent moves the predicted piece, but to another square: a miss, not
+// a hit. After Rf8+ Rxf8 (forced) the prediction is Nxe5, winning the queen;
+// the knight goes to b4 instead, and the queen mates on e1.
+TEST(XboardTranscript, PredictionMissedByTheToSquareOnly) {
+  const char* fen = "r6k/ppp3pp/8/4q3/8/3N4/PPP3PP/5RK1 w - - 0 1";
+  engine_session s;
+  for (const char* line : {"xboard", "new", "st 1"}) s.send(line);
+  s.send(std::string("setboard ") + fen);
+  s.send("f1f8");
+  const size_t at = s.expect("predicted opponent move: move d3e5\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("d3b4");
+  ASSERT_NE(s.expect("\nmove ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output().substr(at);
+  EXPECT_TRUE(contains(out, "engine's move: move e5e1\n0-1 {Black mates}\n")) << out;
+  EXPECT_TRUE(contains(out, "Predicted move not made, aborting search.\n")) << out;
+  EXPECT_FALSE(contains(out, "Opponent played predicted move.")) << out;
+  EXPECT_EQ(announced(s.output()), (std::vector<std::string>{"a8f8", "e5e1"})) << s.output();
+}
+
 namespace {
 
 // A long legal game of random moves (fixed seed) that no rule ends on the way.
