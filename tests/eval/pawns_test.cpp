@@ -60,6 +60,11 @@ const pawn_case pawn_cases[] = {
      "d4: 13 -20 backward (c3 unguarded, so c2 does not relieve)"},
     {"4k3/8/8/8/8/P1P1P1P1/P1P1P1P1/4K3 w - - 0 1", 27, 0,
      "eight isolated pawns: 3 squares +80 doubled +48 passed, -80 (n=8) -24 (m=8)"},
+    {"4k3/8/8/8/8/2P5/1PP5/4K3 w - - 0 1", 9, 0,
+     "doubled, not isolated: c3: 1 -4 (b2 defends it); b2: -6 weak +2 duo +12 passed; "
+     "c2: -6 -4 +2 +12 rearmost passed"},
+    {"4k3/8/8/8/2P5/2P5/1PP5/4K3 w - - 0 1", -7, 0,
+     "tripled, not isolated: c4: 3 -6 weak -7; c3: 1 -7; b2: 8 as above; c2: -6 -7 +2 +12"},
 };
 
 TEST(PawnStructure, ScoresWorkedByHand) {
