@@ -241,6 +241,28 @@ TEST(AlphaBeta, LateQuietMovesAtTheHorizonAreSkipped) {
   }
 }
 
+// Far from the root (ply 4) every move after the second is a candidate for a
+// reduced search, except captures and promotions: with three captures and
+// nothing else to play, none is tried reduced; give the bishop quiet squares
+// (no pawn on f2) and the late ones are.
+TEST(AlphaBeta, CapturesAreNeverReduced) {
+  struct Case {
+    const char* fen;
+    bool reduced;
+  };
+  const Case cases[] = {
+      {"k7/8/8/8/8/6pp/6PP/6BK w - - 0 1", true},   // Bg1 free: f2 ... a7
+      {"k7/8/8/8/8/6pp/5pPP/6BK w - - 0 1", false},  // only Bxf2, gxh3, hxg3
+  };
+  for (const Case& c : cases) {
+    board b = search_position(c.fen);
+    move best{};
+    const uint64_t before = lmr_tries;
+    alpha_beta(&b, -MATE_SCORE, MATE_SCORE, 2, 0, 4, 0, 0, 0, 0, &best);
+    EXPECT_EQ(lmr_tries > before, c.reduced) << c.fen;
+  }
+}
+
 // Every way out of a node (cut-offs, pruned moves, null moves, reductions)
 // takes back what it made.
 TEST(AlphaBeta, BoardIsRestoredWhateverTheWindow) {
