@@ -30,6 +30,9 @@ int max_time = 0;
 namespace {
 
 int saved_engine_time = 300000;
+// Whether the search was allocated under the low-clock rule, and its hard limit.
+bool low_clock = false;
+int low_clock_limit = 0;
 int64_t saved_game_time_budget = 0;
 int64_t saved_game_time_used = 0;
 
@@ -59,6 +62,21 @@ int32_t search_elapsed() {
 // integers so the x87 and SSE builds agree on the boundary.
 bool recapture_stop(int32_t elapsed) {
   return recapture_flag && time_per_move > 700 && 100LL * elapsed >= 33LL * time_per_move;
+}
+
+// Under LOW_CLOCK_MS the budget is a share of the clock after a reserve. A
+// conventional control shares it over the moves left in the period; the normal
+// budget of an incremental or whole-game control already follows the clock, so
+// it stays, without time saved on earlier moves (plain). Never more than a
+// quarter of what is left.
+int64_t low_clock_budget(const board* b, int64_t t, int64_t plain, int own) {
+  const int64_t left = std::max(0, own - LOW_CLOCK_RESERVE_MS);
+  if (timectrl == 1) {
+    const int session = std::max(1, moves_per_session);
+    const int moves_left = session - (std::max(0, b->half_move_number) / 2) % session;
+    return std::clamp<int64_t>(std::min<int64_t>(t, left / std::max(4, moves_left + 2)), 0, left);
+  }
+  return std::clamp<int64_t>(std::min(plain, left / 4), 0, left);
 }
 
 }  // namespace
@@ -107,6 +125,7 @@ void allocate_time(const board* b, int mode, int left_book) {
   const int opp = opponent_time;
   // 64-bit so that extreme settings (a huge increment) cannot overflow.
   int64_t t;
+  int64_t plain = 0;  // t before saved time is carried forward
   if (fixed_time) {
     // 1. Fixed time per move.
     t = fixed_move_time;
@@ -130,6 +149,8 @@ void allocate_time(const board* b, int mode, int left_book) {
       else if (own > opp)
         t += own / 120;
     }
+
+    plain = t;
 
     // 4. Carry saved time forward.
     if (mode != MODE_FIND_PONDER_MOVE && (timectrl == 1 || timectrl == 2)) {
@@ -159,10 +180,19 @@ void allocate_time(const board* b, int mode, int left_book) {
     // 5. The first search out of book gets more time.
     if (left_book && mode != MODE_FIND_PONDER_MOVE) {
       t = static_cast<int64_t>(t * 1.5);
+      plain = static_cast<int64_t>(plain * 1.5);
       max_time = clamp_to_int(static_cast<int64_t>(max_time * 1.5));
       std::printf("Just got out of book, increasing search time.\n");
       write_log("Just got out of book, increasing search time.");
     }
+  }
+
+  // 5a. Short of time: a safe share of the clock, the hard limit twice that.
+  low_clock = !fixed_time && own < LOW_CLOCK_MS && mode != MODE_FIND_PONDER_MOVE;
+  if (low_clock) {
+    t = low_clock_budget(b, t, plain, own);
+    max_time = static_cast<int>(std::min<int64_t>(max_time, 2 * t));
+    low_clock_limit = max_time;
   }
 
   // 6. The budget; finding the move to predict gets a tenth.
@@ -232,9 +262,8 @@ int iteration_time_stop() {
   const int32_t elapsed = search_elapsed();
   // 1. Fixed time per move.
   if (fixed_time) return elapsed > time_per_move;
-  // 2. Short of time: one depth at most.
-  if (engine_time < 8000) return elapsed > 0;
-  // 3. No new depth once half the budget is gone.
+  // 2. No new depth once half the budget is gone (a short clock has its own
+  // budget, set by allocate_time).
   if (elapsed > 1 && iteration_counter >= 3) {
     if (elapsed > max_time) return 1;
     if (recapture_stop(elapsed)) return 1;
@@ -251,7 +280,12 @@ void credit_ponder_time() {
   std::printf(" (because predicted move was played).\n");
   game_time_budget += a;
   time_per_move = clamp_to_int(static_cast<int64_t>(time_per_move) + a);
-  max_time = clamp_to_int(std::min<int64_t>(engine_time / 2, 6LL * time_per_move));
+  // The pondering time is on the search's clock but not on the game's: under the
+  // low-clock rule the move may still use its own limit on top of it.
+  if (low_clock)
+    max_time = clamp_to_int(static_cast<int64_t>(low_clock_limit) + a);
+  else
+    max_time = clamp_to_int(std::min<int64_t>(engine_time / 2, 6LL * time_per_move));
 }
 
 void format_duration(int x) {

@@ -26,6 +26,10 @@ constexpr int MAX_CLOCK_MS = 24 * 60 * 60 * 1000;  // clocks, base time, fixed t
 constexpr int MAX_INCREMENT_MS = 60 * 60 * 1000;
 constexpr int MAX_MOVES_PER_SESSION = 1000;
 
+// Under this clock the budget is a share of what is left after the reserve.
+constexpr int LOW_CLOCK_MS = 8000;
+constexpr int LOW_CLOCK_RESERVE_MS = 50;
+
 // Clock state. Clock times are now_ms values; -1 = clock stopped.
 extern int32_t engine_clock_start;
 extern int32_t opponent_clock_start;

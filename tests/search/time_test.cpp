@@ -1,6 +1,7 @@
 // Budget, stop rules and clocks, driven by a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -72,7 +73,7 @@ TEST_F(TimeTest, AllocateTimeByControl) {
        "time per move: 4.50s\n"},
       {"whole game, a little ahead", 3, 0, 120000, 100000, 0, 0, 0, 0, MODE_THINK, 0, 4000, 18000,
        "time per move: 4.00s\n"},
-      {"far ahead but under 4000 left", 3, 0, 3000, 1000, 0, 0, 0, 0, MODE_THINK, 0, 100, 450,
+      {"far ahead but under 4000 left", 3, 0, 3000, 1000, 0, 0, 0, 0, MODE_THINK, 0, 100, 200,
        "time per move: 100ms\n"},
       {"saved 10000 is added whole", 1, 0, 300000, 300000, 0, 0, 17500, 7500, MODE_THINK, 0, 17500,
        45000, "increasing with 10000\ntime per move: 17.50s\n"},
@@ -251,8 +252,9 @@ TEST_F(TimeTest, EndOfIterationRules) {
   const Case cases[] = {
       {"fixed time under the budget", 1, 300000, 3, 1000, 0, 0},
       {"fixed time over the budget", 1, 300000, 3, 1001, 0, 1},
-      {"short clock, no time yet", 0, 7999, 3, 0, 0, 0},
-      {"short clock, any time", 0, 7999, 3, 1, 0, 1},
+      // A short clock has its own budget; the same rules apply to it.
+      {"short clock, under half the budget", 0, 7999, 3, 499, 0, 0},
+      {"short clock, half the budget", 0, 7999, 3, 500, 0, 1},
       {"under half the budget", 0, 300000, 3, 499, 0, 0},
       {"half the budget", 0, 300000, 3, 500, 0, 1},
       {"recapture", 0, 300000, 3, 400, 1, 1},
@@ -267,6 +269,125 @@ TEST_F(TimeTest, EndOfIterationRules) {
     run_for(c.elapsed);
     EXPECT_EQ(iteration_time_stop(), c.want);
   }
+}
+
+// Under 8 s the budget is a share of the clock after the reserve: about the
+// normal budget in an incremental or whole-game control, the clock over the
+// moves left in a conventional one, a quarter of it at most; the hard limit is
+// twice the budget. At 8 s and more nothing changes.
+TEST_F(TimeTest, LowClockBudget) {
+  struct Case {
+    const char* name;
+    int timectrl, own, opp, mps, inc, half_moves;
+    int64_t budget, used;
+    int want_per_move, want_max;
+  };
+  const Case cases[] = {
+      {"incremental at 8 s: as before, saved time included", 2, 8000, 8000, 0, 100, 20, 5000,
+       1000, 4300, 1800},
+      {"incremental under 8 s: saved time is not spent", 2, 7999, 7999, 0, 100, 20, 5000, 1000,
+       299, 598},
+      {"incremental 3 s + 0.1 s", 2, 3000, 3000, 0, 100, 20, 0, 0, 175, 350},
+      {"incremental 1 s + 1 s: a quarter of the clock", 2, 1000, 1000, 0, 1000, 20, 0, 0, 237,
+       474},
+      {"incremental 200 ms + 0.1 s", 2, 200, 200, 0, 100, 20, 0, 0, 37, 74},
+      {"incremental 50 ms: nothing beyond the reserve", 2, 50, 50, 0, 1000, 20, 0, 0, 0, 0},
+      {"whole game 3 s", 3, 3000, 3000, 0, 0, 20, 0, 0, 75, 150},
+      {"whole game 3 s, behind on the clock", 3, 3000, 6000, 0, 0, 20, 0, 0, 50, 100},
+      {"conventional 40/20 s, 40 moves left", 1, 7999, 7999, 40, 0, 0, 0, 0, 189, 378},
+      {"conventional 40/20 s, 10 moves left", 1, 3000, 3000, 40, 0, 60, 0, 0, 245, 490},
+      {"conventional 40/20 s, last move of the period", 1, 3000, 3000, 40, 0, 78, 0, 0, 500, 1000},
+      {"conventional 40/20 s, last move, a short clock", 1, 1000, 1000, 40, 0, 79, 0, 0, 237, 474},
+      {"conventional 40/5 min at 8 s", 1, 8000, 8000, 40, 0, 70, 0, 0, 7500, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    timectrl = c.timectrl;
+    engine_time = c.own;
+    opponent_time = c.opp;
+    moves_per_session = c.mps;
+    base_time = c.mps == 40 && c.own == 8000 ? 300000 : 20000;
+    increment = c.inc;
+    game_time_budget = c.budget;
+    game_time_used = c.used;
+    board b{};
+    b.half_move_number = c.half_moves;
+    testing::internal::CaptureStdout();
+    allocate_time(&b, MODE_THINK, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(time_per_move, c.want_per_move);
+    EXPECT_EQ(max_time, c.want_max);
+  }
+}
+
+// Every control kind, clocks of 7999, 3000, 1000, 200 and 50 ms, increments of
+// 0, 100 and 1000 ms, clocks level or not, time saved or not, early and late in
+// a period: the search stops before it can reach the clock minus the reserve,
+// even with a falling score asking for all the extensions; and from a second on
+// the clock a new depth may still begin after 5 ms.
+TEST_F(TimeTest, LowClockNeverRisksTheFlag) {
+  int cases = 0;
+  for (int ctrl : {1, 2, 3})
+    for (int own : {7999, 3000, 1000, 200, 50})
+      for (int inc : {0, 100, 1000})
+        for (int opp : {own / 3, own, 3 * own})
+          for (int64_t saved : {0, 30000})
+            for (int half_moves : {0, 40, 78}) {
+              if ((ctrl == 2) != (inc > 0)) continue;
+              SCOPED_TRACE(testing::Message() << "timectrl " << ctrl << " clock " << own << " inc "
+                                              << inc << " opp " << opp << " saved " << saved
+                                              << " half moves " << half_moves);
+              SetUp();
+              timectrl = ctrl;
+              engine_time = own;
+              opponent_time = opp;
+              base_time = 20000;
+              moves_per_session = ctrl == 1 ? 40 : 0;
+              increment = inc;
+              game_time_budget = saved;
+              game_time_used = 0;
+              board b{};
+              b.half_move_number = half_moves;
+              for (int left_book : {0, 1})
+                for (int mode : {MODE_THINK, MODE_PONDER}) {
+                  testing::internal::CaptureStdout();
+                  allocate_time(&b, mode, left_book);
+                  if (mode == MODE_PONDER) {
+                    // The opponent played the predicted move after 400 ms.
+                    engine_clock_start = 0;
+                    fake_now = 400;
+                    credit_ponder_time();
+                  }
+                  testing::internal::GetCapturedStdout();
+                  const int pondered = mode == MODE_PONDER ? 400 : 0;
+                  search_state = SEARCH_THINKING;
+                  iteration_counter = 5;
+                  best_so_far = -300;
+                  previous_best = 0;
+                  depth_fail_lows = 2;
+                  moves_searched_this_pass = 1;
+                  int stop = -1;
+                  for (int e = 2; e <= own + pondered; e++) {
+                    run_for(e);
+                    if (time_check()) {
+                      stop = e;
+                      break;
+                    }
+                  }
+                  // The last poll that let the search go on came within half of what
+                  // is left after the reserve (the time check's floor is 1 ms).
+                  ASSERT_NE(stop, -1);
+                  EXPECT_LE(stop - 1 - pondered, std::max(1, (own - LOW_CLOCK_RESERVE_MS) / 2));
+                  EXPECT_GE(time_per_move - pondered, 0);
+                  if (own >= 1000 && mode == MODE_THINK) {
+                    run_for(5);
+                    EXPECT_EQ(iteration_time_stop(), 0);
+                  }
+                  cases++;
+                }
+            }
+  EXPECT_GT(cases, 0);
 }
 
 TEST_F(TimeTest, ClocksRunAndStop) {
@@ -295,6 +416,12 @@ TEST_F(TimeTest, ClocksRunAndStop) {
 }
 
 TEST_F(TimeTest, PonderCreditMovesTheBudget) {
+  board b{};
+  engine_time = 20000;
+  testing::internal::CaptureStdout();
+  allocate_time(&b, MODE_PONDER, 0);
+  testing::internal::GetCapturedStdout();
+  time_per_move = 1000;
   engine_clock_start = 0;
   fake_now = 3000;
   well_used_ponder_ms = 0;
