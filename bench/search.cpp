@@ -1,12 +1,18 @@
 // Search signature and speed: total nodes of the fixed position set searched
 // to the fixed depth, and the nodes per second of those searches.
+//   bench_search [rounds]: searches the set that many times (default 1) and
+// gives the median and the best of the rounds' speeds, for a noisy machine.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "../tests/support/root_signature.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   // The engine's own output would drown the result.
   std::fflush(stdout);
   const int saved_stdout = dup(1);
@@ -17,18 +23,24 @@ int main() {
   }
 
   int64_t total = 0;
-  double seconds = 0;
   int64_t per_position[root_signature::POSITION_COUNT];
-  for (int i = 0; i < root_signature::POSITION_COUNT; i++) {
-    std::fflush(stdout);
-    dup2(null_fd, 1);
-    double search_seconds = 0;
-    per_position[i] = root_signature::position_nodes(root_signature::POSITIONS[i],
-                                                     root_signature::DEPTH, &search_seconds);
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    seconds += search_seconds;
-    total += per_position[i];
+  std::vector<double> rates;
+  for (int r = 0; r < rounds; r++) {
+    total = 0;
+    double seconds = 0;
+    for (int i = 0; i < root_signature::POSITION_COUNT; i++) {
+      std::fflush(stdout);
+      dup2(null_fd, 1);
+      double search_seconds = 0;
+      per_position[i] = root_signature::position_nodes(root_signature::POSITIONS[i],
+                                                       root_signature::DEPTH, &search_seconds);
+      std::fflush(stdout);
+      dup2(saved_stdout, 1);
+      seconds += search_seconds;
+      total += per_position[i];
+    }
+    rates.push_back(seconds > 0 ? total / seconds : 0.0);
+    if (rounds > 1) std::printf("round %d: %.3f s, %.0f nodes per second\n", r + 1, seconds, rates.back());
   }
   close(null_fd);
 
@@ -37,7 +49,9 @@ int main() {
                 root_signature::POSITIONS[i]);
   std::printf("signature: %lld (depth %d, %d positions)\n", static_cast<long long>(total),
               root_signature::DEPTH, root_signature::POSITION_COUNT);
-  std::printf("time: %.3f s\n", seconds);
-  std::printf("nodes per second: %.0f\n", seconds > 0 ? total / seconds : 0.0);
+  std::sort(rates.begin(), rates.end());
+  if (rounds > 1) std::printf("best of %d rounds: %.0f nodes per second\n", rounds, rates.back());
+  std::printf("time: %.3f s\n", total / rates[rates.size() / 2]);
+  std::printf("nodes per second: %.0f\n", rates[rates.size() / 2]);
   return 0;
 }
