@@ -1,7 +1,10 @@
 #include "search/hash.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 
 #include "board/tables.h"
 #include "eval/pawns.h"
@@ -48,13 +51,24 @@ inline bool refutation_cutoff(const refutation_entry& r, int8_t depth, int* alph
   return false;
 }
 
+// The tables are read at random: on 4 KiB pages nearly every probe also
+// misses the address translation cache. They are placed on 2 MiB boundaries
+// and the system is asked for 2 MiB pages (a hint; without them the tables
+// work the same). Zero-filled, as before.
+constexpr size_t LARGE_PAGE = size_t{2} << 20;
+
 void* allocate_table(size_t bytes) {
-  void* p = calloc(1, bytes);
-  if (!p) {
+  const size_t rounded = (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+  void* p = nullptr;
+  const int error = posix_memalign(&p, LARGE_PAGE, rounded);
+  if (error != 0) {
+    errno = error;
     report_system_error("Could not allocate the hash tables");
     write_log("Could not allocate the hash tables");
     exit(1);
   }
+  madvise(p, rounded, MADV_HUGEPAGE);
+  memset(p, 0, rounded);
   return p;
 }
 
