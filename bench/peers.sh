@@ -52,9 +52,9 @@ def suite_fen(path, key):
 POSITIONS = [
     ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
     ("kiwipete", suite_fen("suites/perft.epd", "r3k2r/p1ppqpb1/bn2pnp1/3PN3")),
-    ("middlegame WAC.003", suite_fen("suites/wac.epd", '"WAC.003"')),
-    ("middlegame WAC.141", suite_fen("suites/wac.epd", '"WAC.141"')),
-    ("middlegame WAC.200", suite_fen("suites/wac.epd", '"WAC.200"')),
+    ("middlegame WAC.047", suite_fen("suites/wac.epd", '"WAC.047"')),
+    ("middlegame WAC.147", suite_fen("suites/wac.epd", '"WAC.147"')),
+    ("middlegame WAC.216", suite_fen("suites/wac.epd", '"WAC.216"')),
     ("endgame WAC.230", suite_fen("suites/wac.epd", '"WAC.230"')),
     ("endgame WAC.002", suite_fen("suites/wac.epd", '"WAC.002"')),
     ("endgame WAC.124", suite_fen("suites/wac.epd", '"WAC.124"')),
