@@ -14,7 +14,7 @@
 
 namespace {
 
-void take_line() { input_ready.store(0, std::memory_order_release); }
+void take_line() { input_take(); }
 
 void stop_search(int state) {
   search_state = state;
@@ -54,20 +54,30 @@ void opponent_move(const move& m) {
 }  // namespace
 
 void poll_input(board* b) {
-  if (search_state & SEARCH_INPUT_DEFERRED) return;
   const bool on_opponent_time =
       (search_state & (SEARCH_FINDING_PONDER_MOVE | SEARCH_PONDERING)) != 0;
-  if (!input_ready.load(std::memory_order_acquire)) {
-    // Standard input has ended: no opponent move will come to ponder on.
-    if (on_opponent_time && input_exhausted()) stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+  // "quit" or the end of input ends the run whatever waits before it, even a
+  // line left for after our move: the search stops at once, and the loop
+  // answers the waiting lines in order and ends. Already stopped (the report
+  // re-scoring tied moves polls too), the state stays as it was.
+  if (input_quit_pending()) {
+    if (!(search_state & SEARCH_ABORTED)) {
+      if (!input_closed.load(std::memory_order_acquire))
+        printf("Aborting search because of input.\n");
+      search_state = SEARCH_ABORTED | SEARCH_INPUT_DEFERRED;
+    }
+    search_aborted = 1;
     return;
   }
+  if (search_state & SEARCH_INPUT_DEFERRED) return;
+  input_line waiting;
+  if (!input_peek(&waiting)) return;
   char line[INPUT_BUFFER_SIZE];
-  memcpy(line, input_buffer, sizeof line);
+  memcpy(line, waiting.text, sizeof line);
   line[sizeof line - 1] = '\0';
   // An overlong line is left for the command loop, which reports it. On the
   // opponent's time no clock ends the search, so it is stopped for the line.
-  if (input_overlong) {
+  if (waiting.overlong) {
     if (on_opponent_time)
       stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
     else

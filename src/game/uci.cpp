@@ -724,21 +724,22 @@ void uci_poll(board*) {
   }
   // 2. A line waits for the loop: nothing more is looked at.
   if (search_state & SEARCH_INPUT_DEFERRED) return;
-  if (!input_ready.load(std::memory_order_acquire)) {
+  input_line waiting;
+  if (!input_peek(&waiting)) {
     // No "stop" can come any more.
     if (input_exhausted() && (go.infinite || go.ponder || go.unlimited)) stop_search(false);
     return;
   }
   // 3. The line.
-  if (input_overlong) {
+  if (waiting.overlong) {
     send("info string line too long, ignored");
-    input_ready.store(0, std::memory_order_release);
+    input_take();
     return;
   }
   char line[INPUT_BUFFER_SIZE];
-  memcpy(line, input_buffer, sizeof line);
+  memcpy(line, waiting.text, sizeof line);
   line[sizeof line - 1] = '\0';
-  if (uci_search_line(line) == UCI_LINE_TAKEN) input_ready.store(0, std::memory_order_release);
+  if (uci_search_line(line) == UCI_LINE_TAKEN) input_take();
 }
 
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count) {

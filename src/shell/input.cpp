@@ -1,90 +1,207 @@
 #include "shell/input.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "shell/log.h"
 
-char input_buffer[INPUT_BUFFER_SIZE];
 std::atomic<int> input_ready{0};
-std::atomic<int> input_thread_running{0};
 std::atomic<int> input_closed{0};
-int input_overlong = 0;
 
 namespace {
 
 constexpr int MAX_LINE = INPUT_BUFFER_SIZE - 2;
 
+// The queue and everything below it are guarded by queue_mutex; input_ready,
+// input_closed and quit_waiting mirror it for tests without the lock.
+std::mutex queue_mutex;
+std::condition_variable line_waiting;  // the main thread: a line, or the end of input
+std::condition_variable room_free;     // the reader: room in the queue, or stop
+input_line queue[INPUT_QUEUE_LINES];
+int queue_head = 0;
+int queue_count = 0;
+int quit_lines = 0;  // "quit" lines in the queue
+bool stopping = false;
+std::atomic<int> quit_waiting{0};
+
 pthread_t reader;
 bool reader_started = false;
+// stop_input_thread writes a byte here to end the reader's wait on standard input.
+int wake_pipe[2] = {-1, -1};
 
-// One byte from standard input; false at end of input or on a read error. read(2)
-// rather than stdio so the reader never holds a stream lock the main thread may need.
-bool read_byte(char* c) {
+bool is_quit(const input_line& l) { return !l.overlong && strcmp(l.text, "quit") == 0; }
+
+void publish_locked() {
+  input_ready.store(queue_count > 0 ? 1 : 0, std::memory_order_release);
+  quit_waiting.store(quit_lines > 0 ? 1 : 0, std::memory_order_release);
+}
+
+void push_locked(const input_line& l) {
+  queue[(queue_head + queue_count) % INPUT_QUEUE_LINES] = l;
+  queue_count++;
+  if (is_quit(l)) quit_lines++;
+  publish_locked();
+  line_waiting.notify_all();
+}
+
+// The reader's hand-over: waits for room; false once the thread is to stop.
+bool deliver(const input_line& l) {
+  std::unique_lock<std::mutex> lock(queue_mutex);
+  room_free.wait(lock, [] { return queue_count < INPUT_QUEUE_LINES || stopping; });
+  if (stopping) return false;
+  push_locked(l);
+  return true;
+}
+
+// Waits until standard input can be read (data, its end or an error); false
+// when stop_input_thread asked the reader to end.
+bool wait_for_input() {
+  if (wake_pipe[0] < 0) return true;  // no pipe: the blocking read is the wait
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, c, 1);
-    if (n == 1) return true;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int n = poll(fds, 2, -1);
     if (n < 0 && errno == EINTR) continue;
-    return false;
+    if (n < 0) return true;  // let read report it
+    if (fds[1].revents) return false;
+    if (fds[0].revents) return true;
   }
 }
 
-// Reads one line into input_buffer without its newline (and without a trailing
-// carriage return). A longer line is consumed whole and delivered empty with
-// input_overlong set. Answers false when input ended before any byte of a line.
-bool read_line() {
+// Assembles lines from the bytes of standard input.
+struct line_builder {
   char text[INPUT_BUFFER_SIZE];
   int len = 0;
   bool overlong = false;
   bool any = false;
-  char c;
-  while (read_byte(&c)) {
+
+  void add(char c) {
     any = true;
-    if (c == '\n') break;
     if (len < MAX_LINE + 1)
       text[len++] = c;
     else
       overlong = true;
   }
-  if (!any) return false;
-  if (len > 0 && text[len - 1] == '\r') len--;
-  if (len > MAX_LINE) overlong = true;
-  if (overlong) len = 0;
-  memcpy(input_buffer, text, len);
-  input_buffer[len] = '\0';
-  input_overlong = overlong ? 1 : 0;
-  return true;
-}
+  input_line finish() {
+    input_line l{};
+    if (len > 0 && text[len - 1] == '\r') len--;
+    if (len > MAX_LINE) overlong = true;
+    if (!overlong) memcpy(l.text, text, static_cast<size_t>(len));
+    l.overlong = overlong ? 1 : 0;
+    len = 0;
+    overlong = false;
+    any = false;
+    return l;
+  }
+};
 
 void* input_thread(void*) {
-  while (input_thread_running.load(std::memory_order_relaxed)) {
-    // 1. Read only while no line is waiting: the buffer belongs to us then.
-    if (!input_ready.load(std::memory_order_acquire)) {
-      if (!read_line()) {
-        input_closed.store(1, std::memory_order_release);
-        break;
+  char chunk[4096];
+  ssize_t have = 0, at = 0;
+  line_builder line;
+  for (;;) {
+    if (at == have) {
+      if (!wait_for_input()) return nullptr;
+      have = read(STDIN_FILENO, chunk, sizeof chunk);
+      at = 0;
+      if (have < 0 && errno == EINTR) {
+        have = 0;
+        continue;
       }
-      input_ready.store(1, std::memory_order_release);
+      if (have <= 0) {
+        // End of input (or a read error): a last line without its newline counts.
+        if (line.any && !deliver(line.finish())) return nullptr;
+        input_end();
+        return nullptr;
+      }
     }
-    // 2. Idle.
-    usleep(50);
+    const char c = chunk[at++];
+    if (c != '\n') {
+      line.add(c);
+      continue;
+    }
+    const input_line l = line.finish();
+    if (!deliver(l)) return nullptr;
+    // "quit" ends the run: nothing after it is wanted, and the thread must not
+    // sit in a read the shut-down would wait for.
+    if (is_quit(l)) return nullptr;
   }
-  return nullptr;
 }
 
 }  // namespace
 
+bool input_push(const char* text, int overlong) {
+  input_line l{};
+  if (!overlong) snprintf(l.text, sizeof l.text, "%s", text);
+  l.overlong = overlong ? 1 : 0;
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (queue_count == INPUT_QUEUE_LINES) return false;
+  push_locked(l);
+  return true;
+}
+
+void input_end() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  input_closed.store(1, std::memory_order_release);
+  line_waiting.notify_all();
+}
+
+void input_reset() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  queue_head = 0;
+  queue_count = 0;
+  quit_lines = 0;
+  stopping = false;
+  input_closed.store(0, std::memory_order_release);
+  publish_locked();
+}
+
+bool input_peek(input_line* line) {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (queue_count == 0) return false;
+  *line = queue[queue_head];
+  return true;
+}
+
+void input_take() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (queue_count == 0) return;
+  if (is_quit(queue[queue_head])) quit_lines--;
+  queue_head = (queue_head + 1) % INPUT_QUEUE_LINES;
+  queue_count--;
+  publish_locked();
+  room_free.notify_all();
+}
+
+void input_wait() {
+  std::unique_lock<std::mutex> lock(queue_mutex);
+  line_waiting.wait(lock, [] {
+    return queue_count > 0 || input_closed.load(std::memory_order_relaxed) != 0;
+  });
+}
+
+bool input_quit_pending() {
+  return quit_waiting.load(std::memory_order_acquire) != 0 ||
+         input_closed.load(std::memory_order_acquire) != 0;
+}
+
 int start_input_thread() {
-  input_thread_running.store(1, std::memory_order_relaxed);
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    stopping = false;
+  }
   int rc = pthread_create(&reader, nullptr, input_thread, nullptr);
   if (rc != 0) {
     errno = rc;
     report_system_error("Couldn't start search thread.");
-    input_thread_running.store(0, std::memory_order_relaxed);
     return 0;
   }
   reader_started = true;
@@ -93,10 +210,25 @@ int start_input_thread() {
 }
 
 void stop_input_thread() {
-  input_thread_running.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    stopping = true;
+    room_free.notify_all();
+  }
   if (!reader_started) return;
   reader_started = false;
+  if (wake_pipe[1] >= 0) {
+    const char byte = 0;
+    if (write(wake_pipe[1], &byte, 1) < 0) {
+      // The reader then ends at "quit" or the end of input, as without the pipe.
+    }
+  }
   int rc = pthread_join(reader, nullptr);
+  if (wake_pipe[0] >= 0) {
+    close(wake_pipe[0]);
+    close(wake_pipe[1]);
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
   if (rc != 0) {
     errno = rc;
     report_system_error("Error while exiting the input thread.\n");

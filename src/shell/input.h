@@ -1,35 +1,65 @@
-// The input thread and the lock-free hand-over of one line to the main thread.
+// The input thread and the hand-over of input lines to the main thread.
+//
+// The reader thread blocks on standard input and reads ahead into a queue of
+// at most INPUT_QUEUE_LINES lines. The main thread takes them one at a time,
+// in the order they came: input_peek copies the oldest waiting line without
+// taking it, input_take removes it. A consumer that leaves a line (the search
+// leaving a command for the command loop) simply does not take it; no line is
+// delivered twice and none is lost. While it has nothing to do, the main thread
+// blocks in input_wait.
+//
+// "quit" and the end of input are known as soon as the reader meets them,
+// however many lines wait before them (input_quit_pending), so a search can
+// stop for them at its next poll. The reader reads nothing after "quit".
+//
+// Lines hold at most 98 characters; a longer one is delivered empty with its
+// overlong flag set, a carriage return before the newline is dropped, and a last
+// line without a newline is delivered at the end of input.
+//
+// All functions are for the main thread, except where a test feeds lines
+// through input_push instead of a reader thread.
 #pragma once
 
 #include <atomic>
 
 constexpr int INPUT_BUFFER_SIZE = 100;  // a line holds at most 98 characters
+constexpr int INPUT_QUEUE_LINES = 64;
 
-// Written by the input thread only while input_ready is clear; read by a consumer only
-// after an acquire load of input_ready has seen it set.
-extern char input_buffer[INPUT_BUFFER_SIZE];
-// Set (release) by the input thread after it stored a line; cleared (release) by the
-// consumer after it copied the line out.
+struct input_line {
+  char text[INPUT_BUFFER_SIZE];
+  int overlong;  // the line was longer than 98 characters; text is ""
+};
+
+// Set while at least one line waits: a test without a lock, for the search.
 extern std::atomic<int> input_ready;
-extern std::atomic<int> input_thread_running;
-
-// Set (release) once standard input has ended or failed; no further line will come.
-// The input thread ends by itself then; stop_input_thread still joins it.
+// Set once standard input has ended or failed: no line comes after those waiting.
 extern std::atomic<int> input_closed;
-// Part of the hand-over like input_buffer: 1 when the delivered line was longer than
-// 98 characters. Such a line is delivered empty (input_buffer = "") so that a consumer
-// which ignores this flag sees a harmless empty line.
-extern int input_overlong;
 
-// Starts input_thread; prints "Search thread started\n" and answers 1, or prints the
-// system error and answers 0.
+// Starts the reader thread; prints "Search thread started\n" and answers 1, or
+// prints the system error and answers 0.
 int start_input_thread();
-// Clears input_thread_running and joins the thread.
+// Stops the reader thread (without waiting for standard input) and joins it.
 void stop_input_thread();
 
-// True once every delivered line has been taken and input has ended: the main thread,
-// when idle, then ends as after "quit". A ponder search that polls input should also
-// stop on this, since no opponent move can come any more.
+// Copies the oldest waiting line into *line; false when none waits.
+bool input_peek(input_line* line);
+// Removes the oldest waiting line (the one input_peek showed); nothing if none.
+void input_take();
+// Blocks until a line waits or input has ended.
+void input_wait();
+// A "quit" line waits (anywhere in the queue), or input has ended.
+bool input_quit_pending();
+
+// Queues a line as the reader does; false when the queue is full. The reader's
+// own path, and how tests feed lines without a thread.
+bool input_push(const char* text, int overlong);
+// Ends input as the reader does at the end of standard input.
+void input_end();
+// Forgets every waiting line and the end of input (tests, and a fresh loop).
+void input_reset();
+
+// True once every line has been taken and input has ended: the main thread,
+// when idle, then ends as after "quit".
 inline bool input_exhausted() {
   return input_ready.load(std::memory_order_acquire) == 0 &&
          input_closed.load(std::memory_order_acquire) != 0;

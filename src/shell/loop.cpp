@@ -1,7 +1,5 @@
 #include "shell/loop.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -40,11 +38,11 @@ void command_loop() {
   alloc_game_record();
 
   // 3. Input hand-over and the reader thread. Without it no line can ever arrive.
-  input_ready.store(0, std::memory_order_release);
+  input_reset();
   if (!start_input_thread()) fatal_exit("", "Couldn't start search thread.");
 
   // 4. Line buffer, board, killer table.
-  char line_buffer[INPUT_BUFFER_SIZE];
+  input_line line;
   board game_board{};
   alloc_killer_table(max_depth);
 
@@ -71,27 +69,22 @@ void command_loop() {
       engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
                   state.ponder_done);
 
-    // 2. Wait for a line.
-    if (!input_ready.load(std::memory_order_acquire)) {
-      usleep(50);
+    // 2. Wait for a line, or for the end of input.
+    if (!input_peek(&line)) {
+      input_wait();
       continue;
     }
 
-    // 3. Take our own copy.
-    memcpy(line_buffer, input_buffer, INPUT_BUFFER_SIZE);
-    line_buffer[INPUT_BUFFER_SIZE - 1] = '\0';
-    int overlong = input_overlong;
-
-    // 4. "quit" stops the reader while the line is still marked as waiting, so the
-    // reader sees its stop flag before it would start another read.
+    // 3.-5. Take the line. "quit" stops the reader first, which reads nothing after
+    // it, so the shut-down never waits on standard input.
+    char* line_buffer = line.text;
+    const int overlong = line.overlong;
     if (!overlong && strcmp(line_buffer, "quit") == 0) {
       state.game_started = 0;
       state.loop_running = 0;
       stop_input_thread();
     }
-
-    // 5. Hand the buffer back.
-    input_ready.store(0, std::memory_order_release);
+    input_take();
 
     // 6. Match the line.
     if (overlong) {

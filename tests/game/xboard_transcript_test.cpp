@@ -438,3 +438,29 @@ TEST(XboardTranscript, BookMovesThenTheSearch) {
   ASSERT_EQ(moves.size(), 3u) << out;
   EXPECT_TRUE(legal_game(START, {"e2e4", "e7e5", "g1f3", "d7d6", moves[2]}));
 }
+
+// A ping during the engine's own search is answered after its move and holds back
+// every line behind it; "quit" or the end of input behind it still ends the run
+// at the next poll, not when the hour-long budget runs out (the hang guard of
+// finish() is a minute). The pong still follows the move.
+TEST(XboardTranscript, QuitBehindADeferredPingEndsTheRunAtOnce) {
+  for (bool end_of_input : {false, true}) {
+    SCOPED_TRACE(end_of_input ? "end of input" : "quit");
+    engine_session s;
+    for (const char* line : {"xboard", "new", "hard", "st 3600", "go"}) s.send(line);
+    ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+    s.send("ping 7");
+    const size_t received = s.expect("ping received\n");
+    ASSERT_NE(received, std::string::npos) << s.output();
+    if (!end_of_input) s.send("quit");
+    EXPECT_EQ(s.finish(), 0) << s.output();
+    const std::string out = s.output();
+    const size_t move = out.find("\nmove ", received);
+    const size_t pong = out.find("pong 7\n", received);
+    ASSERT_NE(move, std::string::npos) << out;
+    ASSERT_NE(pong, std::string::npos) << out;
+    EXPECT_LT(move, pong) << out;
+    EXPECT_TRUE(contains(out, "Input thread exited gracefully.\n")) << out;
+    EXPECT_TRUE(legal_game(START, announced(out)));
+  }
+}

@@ -1,4 +1,5 @@
-// What a running search does with a line over 98 characters.
+// What a running search does with waiting input: a line over 98 characters,
+// and "quit" or the end of input behind a line left for after the move.
 #include <gtest/gtest.h>
 
 #include "game/poll.h"
@@ -13,17 +14,22 @@ struct outcome {
   int still_waiting;
 };
 
-outcome poll_overlong(int state) {
+// Polls once with the given lines waiting (nullptr: an overlong line) and,
+// when closed, the end of input after them.
+outcome poll_with(int state, std::initializer_list<const char*> lines, bool closed = false) {
   board b{};
+  input_reset();
+  for (const char* l : lines) input_push(l ? l : "", l ? 0 : 1);
+  if (closed) input_end();
   search_state = state;
   search_aborted = 0;
-  input_buffer[0] = '\0';
-  input_overlong = 1;
-  input_ready.store(1);
+  testing::internal::CaptureStdout();
   poll_input(&b);
-  outcome o{search_state, search_aborted, input_ready.load()};
-  input_ready.store(0);
-  input_overlong = 0;
+  testing::internal::GetCapturedStdout();
+  int waiting = 0;
+  for (input_line l; input_peek(&l); input_take()) waiting++;
+  outcome o{search_state, search_aborted, waiting};
+  input_reset();
   search_state = 0;
   search_aborted = 0;
   return o;
@@ -37,14 +43,50 @@ outcome poll_overlong(int state) {
 TEST(PollInput, OverlongLineStopsASearchOnTheOpponentsTime) {
   for (int state : {SEARCH_FINDING_PONDER_MOVE, SEARCH_PONDERING}) {
     SCOPED_TRACE(state);
-    const outcome o = poll_overlong(state);
+    const outcome o = poll_with(state, {nullptr});
     EXPECT_EQ(o.state, SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
     EXPECT_EQ(o.aborted, 1);
     EXPECT_EQ(o.still_waiting, 1);
   }
   // Thinking on our own move the clock ends the search; the line waits.
-  const outcome o = poll_overlong(SEARCH_THINKING);
+  const outcome o = poll_with(SEARCH_THINKING, {nullptr});
   EXPECT_EQ(o.state, SEARCH_THINKING | SEARCH_INPUT_DEFERRED);
   EXPECT_EQ(o.aborted, 0);
   EXPECT_EQ(o.still_waiting, 1);
+}
+
+// A ping while thinking waits for the move and the search looks at no more
+// input; "quit" or the end of input behind it still stops the search, and
+// every line is left, in order, for the loop.
+TEST(PollInput, QuitAndEndOfInputAreNeverHeldBack) {
+  const struct {
+    const char* name;
+    int state;
+    std::initializer_list<const char*> lines;
+    bool closed;
+    int want_state, want_aborted, want_waiting;
+  } cases[] = {
+      {"ping alone is left for after the move", SEARCH_THINKING | SEARCH_INPUT_DEFERRED,
+       {"ping 7"}, false, SEARCH_THINKING | SEARCH_INPUT_DEFERRED, 0, 1},
+      {"quit behind a deferred ping", SEARCH_THINKING | SEARCH_INPUT_DEFERRED, {"ping 7", "quit"},
+       false, SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 2},
+      {"end of input behind a deferred ping", SEARCH_THINKING | SEARCH_INPUT_DEFERRED, {"ping 7"},
+       true, SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 1},
+      {"quit behind a setting while thinking", SEARCH_THINKING, {"otim 100", "quit"}, false,
+       SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 2},
+      {"end of input while thinking", SEARCH_THINKING, {}, true,
+       SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 0},
+      {"quit behind the opponent's move while pondering", SEARCH_PONDERING, {"e2e4", "quit"},
+       false, SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 2},
+      {"a setting alone is taken", SEARCH_THINKING, {"otim 100"}, false, SEARCH_THINKING, 0, 0},
+      {"a stopped search stays as it was", SEARCH_ABORTED | SEARCH_PREDICTION_MISSED, {"quit"},
+       false, SEARCH_ABORTED | SEARCH_PREDICTION_MISSED, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome o = poll_with(c.state, c.lines, c.closed);
+    EXPECT_EQ(o.state, c.want_state);
+    EXPECT_EQ(o.aborted, c.want_aborted);
+    EXPECT_EQ(o.still_waiting, c.want_waiting);
+  }
 }
