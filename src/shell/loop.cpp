@@ -28,6 +28,13 @@ void report_overlong_line() {
   }
 }
 
+// The loop's ponder hook has work: a game runs, the opponent is to move, and no
+// ponder search has ended for this turn (none runs while in book).
+bool ponder_wanted(const loop_state& state, const board& b) {
+  return state.game_started && ponder_enabled && !state.ponder_done && !state.in_book &&
+         b.side_to_move != engine_colour;
+}
+
 }  // namespace
 
 void command_loop() {
@@ -64,14 +71,14 @@ void command_loop() {
     }
 
     // 1. Ponder on the opponent's time.
-    if (state.game_started && ponder_enabled && !state.ponder_done &&
-        game_board.side_to_move != engine_colour)
+    if (ponder_wanted(state, game_board))
       engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
                   state.ponder_done);
 
-    // 2. Wait for a line, or for the end of input.
+    // 2. Wait for a line, or for the end of input; after a successful ponder the
+    // engine has moved and ponders again at once.
     if (!input_peek(&line)) {
-      input_wait();
+      if (!ponder_wanted(state, game_board)) input_wait();
       continue;
     }
 

@@ -319,7 +319,10 @@ TEST(XboardTranscript, OpponentPlaysThePredictedMoveOrAnother) {
         hit ? "Opponent played predicted move.\n" : "Predicted move not made, aborting search.\n";
     size_t seen = s.expect(expected, eol);
     ASSERT_NE(seen, std::string::npos) << s.output();
-    ASSERT_NE(s.expect("\nmove ", seen), std::string::npos) << s.output();
+    const size_t moved = s.expect("\nmove ", seen);
+    ASSERT_NE(moved, std::string::npos) << s.output();
+    // Either way the engine goes on pondering on the opponent's time by itself.
+    ASSERT_NE(s.expect("predicted opponent move: move ", moved), std::string::npos) << s.output();
     s.send("quit");
     EXPECT_EQ(s.finish(), 0);
     std::vector<std::string> moves = announced(s.output());
