@@ -13,8 +13,12 @@
 #include "board/makemove.h"
 #include "board/perft.h"
 #include "board/tables.h"
+#include "board/selftest.h"
 #include "game/record.h"
+#include "search/hash.h"
+#include "search/picker.h"
 #include "search/stats.h"
+#include "shell/settings.h"
 #include "support/board_fixture.h"
 #include "support/search_fixture.h"
 #include "support/shell_run.h"
@@ -211,6 +215,221 @@ TEST(Perft, StatisticsOfTheRun) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(counter_value(nodes_searched), 8902);
   EXPECT_GE(hash_probes, 20u + 400u + 8902u);  // every node probes once
+}
+
+// The node loop of perft written the plain way: one move at a time, a board
+// copy before every make. perft itself picks ahead and fetches table entries
+// early; whatever it does, it must leave the tables, the ordering data and
+// the statistics exactly as this loop does.
+constexpr uint8_t UNDER_PROMOTIONS[3] = {PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT};
+
+int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
+  const int side = b->side_to_move;
+  const int check = in_check(b, side) ? 1 : 0;
+  if (check_repetition(b)) return 0;
+  hash_probes += 1;
+  uint8_t hash_move[2] = {0, 0};
+  uint8_t refutation_move[2] = {0, 0};
+  int best = -MATE_SCORE;
+  int null_move_ok = 1;
+  int score = 0;
+  const int alpha_in = alpha, beta_in = beta;
+  const int probe = probe_hash(depth, b, hash_move, refutation_move, &alpha, &beta, &best, ply,
+                               &score, &null_move_ok, 0);
+  const bool hit = (probe & HASH_CUTOFF) != 0;
+  if (hit)
+    hash_cutoffs += 1;
+  else if (probe & (HASH_MOVE_FOUND | REFUTATION_MOVE_FOUND))
+    hash_move_hits += 1;
+  else if (alpha != alpha_in || beta != beta_in)
+    hash_bound_hits += 1;
+  else if (!null_move_ok)
+    hash_null_hints += 1;
+  if (in_check(b, 1 - side)) {
+    if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, KING_CAPTURE_SCORE);
+    return KING_CAPTURE_SCORE;
+  }
+  if (b->fifty_move_countdown <= 0) {
+    if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, 0);
+    return 0;
+  }
+  if (depth <= 0) {
+    nodes_searched += 1;
+    if (!hit) store_hash(depth, b, nullptr, 0, alpha >= 0 ? UPPER_BOUND : beta > 0 ? EXACT : LOWER_BOUND, ply, 0);
+    return 0;
+  }
+  move_picker_state picker;
+  init_picker(&picker);
+  const killer_entry* killer = killer_for_ply(ply);
+  int legal = 0, handed_out = 0, top = -MATE_SCORE, bound = UPPER_BOUND;
+  bool failed_high = false;
+  move best_move{};
+  move mv;
+  while (pick_move(b, &picker, probe, refutation_move, hash_move, killer, &mv, check, depth)) {
+    ++handed_out;
+    fill_undo(b, &mv);
+    const int versions = (mv.move_type & PROMOTE_QUEEN) ? 4 : 1;
+    for (int v = 0; v < versions; v++) {
+      if (v > 0) mv.move_type = static_cast<uint8_t>((mv.move_type & ~PROMOTION_MASK) | UNDER_PROMOTIONS[v - 1]);
+      const board saved = *b;
+      make_move(b, &mv, depth);
+      const int s = -sequential_node(b, -beta, -alpha, depth - 1, ply + 1);
+      unmake_move(b, &mv, depth);
+      EXPECT_EQ(board_compare(&saved, b), 0);
+      if (s == KING_CAPTURE_SCORE || s == -KING_CAPTURE_SCORE) continue;
+      ++legal;
+      if (s > alpha) bound = EXACT;
+      if (s > top) {
+        top = s;
+        best_move = mv;
+      }
+      if (s > best) best = s;
+      if (best > alpha) alpha = best;
+      if (!failed_high && best >= beta) {
+        failed_high = true;
+        beta_cutoffs += 1;
+        if (handed_out == 1) first_move_cutoffs += 1;
+        history_table[side][mv.from_square][mv.to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
+        store_killer(ply, mv.from_square, mv.to_square, s);
+        store_refutation(depth, b, &mv, ply, s);
+        if (!hit) store_hash(depth, b, &mv, 1, LOWER_BOUND, ply, s);
+      }
+    }
+  }
+  if (legal > 0) {
+    if (!hit && !failed_high) {
+      const int has_move = top > -MATE_SCORE ? 1 : 0;
+      store_hash(depth, b, has_move ? &best_move : nullptr, has_move, bound, ply, best);
+    }
+    return best;
+  }
+  const int v = check ? ply - MATE_SCORE : 0;
+  if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, v);
+  return v;
+}
+
+int sequential_perft(board* b, int depth) {
+  root_move_entry* list = nullptr;
+  int count = 0;
+  build_root_move_list(b, &list, &count);
+  clear_history_table();
+  std::vector<uint8_t> tried(static_cast<size_t>(count), 0);
+  move work{};
+  fill_undo(b, &work);
+  nodes_searched = 0;
+  for (int n = 0; n < count; n++) {
+    const int i = pick_untried(b, list, count, tried.data());
+    work.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
+    work.to_square = static_cast<int8_t>(first_bit(list[i].to_bit));
+    work.moving_piece = static_cast<int8_t>(list[i].type);
+    const int versions = (list[i].move_type & PROMOTE_QUEEN) ? 4 : 1;
+    for (int v = 0; v < versions; v++) {
+      if (v > 0) list[i].move_type = (list[i].move_type & ~PROMOTION_MASK) | UNDER_PROMOTIONS[v - 1];
+      work.move_type = static_cast<uint8_t>(list[i].move_type);
+      make_move(b, &work, depth);
+      sequential_node(b, -MATE_SCORE, MATE_SCORE, depth - 1, 1);
+      unmake_move(b, &work, depth);
+    }
+    tried[i] = 1;
+  }
+  free_root_move_list(list);
+  b->capture_bonus[WHITE] = b->capture_bonus[BLACK] = 0;
+  return counter_value(nodes_searched);
+}
+
+// Everything a perft run writes besides its count.
+struct run_state {
+  std::vector<tt_entry> transposition;
+  std::vector<refutation_entry> refutation;
+  std::vector<uint32_t> history;
+  std::vector<killer_entry> killers;
+  std::vector<repetition_entry> repetitions;
+  uint32_t counters[7];
+  uint64_t cutoffs[2];
+  board position;
+};
+
+run_state capture_state(const board& b) {
+  run_state s;
+  s.transposition.assign(transposition_table, transposition_table + TRANSPOSITION_ENTRIES);
+  s.refutation.assign(refutation_table, refutation_table + REFUTATION_ENTRIES);
+  s.history.assign(&history_table[0][0][0], &history_table[0][0][0] + 2 * 64 * 64);
+  s.killers.assign(killer_table, killer_table + killer_table_size);
+  s.repetitions.assign(repetition_list, repetition_list + repetition_list_size);
+  const uint32_t counters[7] = {nodes_searched, quiescence_nodes, hash_probes, hash_cutoffs,
+                                hash_move_hits, hash_bound_hits, hash_null_hints};
+  std::memcpy(s.counters, counters, sizeof counters);
+  s.cutoffs[0] = beta_cutoffs;
+  s.cutoffs[1] = first_move_cutoffs;
+  s.position = b;
+  return s;
+}
+
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// Two runs each (the second meets the first one's entries, so hits and
+// cut-offs are compared too) over castling, en passant, promotions, checks,
+// mates, the fifty-move countdown and a third repetition.
+TEST(Perft, TablesAndStatisticsMatchTheSequentialLoop) {
+  const perft_case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 197281},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 97 1", 3, 0},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, 9483},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, 0},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 5, 145232},
+  };
+  auto run = [](const perft_case& c, bool repeated, bool sequential) {
+    board b = search_position(c.fen);
+    if (repeated) {
+      // Two king out-and-back lines: the position (without castling rights
+      // after the first) stands twice, and the same line in the tree reaches
+      // it a third time.
+      const char* line[4][2] = {{"e1", "d1"}, {"e8", "d8"}, {"d1", "e1"}, {"d8", "e8"}};
+      for (int twice = 0; twice < 2; twice++)
+        for (auto& step : line) {
+          move m = make_record(b, step[0], step[1]);
+          fill_undo(&b, &m);
+          make_move(&b, &m, 0);
+          check_repetition(&b);
+        }
+    }
+    beta_cutoffs = first_move_cutoffs = 0;
+    int counts[2];
+    testing::internal::CaptureStdout();
+    for (int& n : counts) n = sequential ? sequential_perft(&b, c.depth) : perft(&b, c.depth);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(counts[0], counts[1]);
+    if (c.nodes && !repeated) {
+      EXPECT_EQ(counts[0], c.nodes) << c.fen;
+    }
+    return capture_state(b);
+  };
+  for (const perft_case& c : cases) {
+    const board start = search_position(c.fen);
+    const bool kings_can_step = start.boardarr[60] == KING && start.boardarr[4] == KING &&
+                                start.boardarr[59] == EMPTY && start.boardarr[3] == EMPTY &&
+                                start.fifty_move_countdown > 8;
+    for (bool repeated : {false, true}) {
+      if (repeated && !kings_can_step) continue;
+      const run_state expected = run(c, repeated, true);
+      const run_state got = run(c, repeated, false);
+      EXPECT_TRUE(same_bytes(got.transposition, expected.transposition)) << c.fen;
+      EXPECT_TRUE(same_bytes(got.refutation, expected.refutation)) << c.fen;
+      EXPECT_TRUE(same_bytes(got.history, expected.history)) << c.fen;
+      EXPECT_TRUE(same_bytes(got.killers, expected.killers)) << c.fen;
+      EXPECT_TRUE(same_bytes(got.repetitions, expected.repetitions)) << c.fen;
+      EXPECT_EQ(std::memcmp(got.counters, expected.counters, sizeof got.counters), 0) << c.fen;
+      EXPECT_EQ(got.cutoffs[0], expected.cutoffs[0]) << c.fen;
+      EXPECT_EQ(got.cutoffs[1], expected.cutoffs[1]) << c.fen;
+      EXPECT_EQ(std::memcmp(&got.position, &expected.position, sizeof(board)), 0) << c.fen;
+    }
+  }
 }
 
 }  // namespace
