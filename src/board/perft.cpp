@@ -19,54 +19,32 @@
 
 namespace {
 
-// The fields board_compare looks at lie in two padding-free runs: from the
-// bitboards to fifty_move_countdown, and from hash_key to the end of boardarr.
-constexpr size_t FIRST_RUN = offsetof(board, fifty_move_countdown) + 1;
-constexpr size_t SECOND_RUN = offsetof(board, boardarr) + 64 - offsetof(board, hash_key);
-static_assert(offsetof(board, passant) == offsetof(board, castling) + 2 &&
-                  offsetof(board, castling) == 10 * 16 &&
-                  offsetof(board, capture_bonus) == offsetof(board, passant) + 1 &&
-                  offsetof(board, fifty_move_countdown) == offsetof(board, capture_bonus) + 2,
-              "first compared run has no padding");
-constexpr size_t COPIED = offsetof(board, boardarr) + 64;
-static_assert(SECOND_RUN == 5 * 8 + 64, "second compared run has no padding");
-static_assert(FIRST_RUN == 166, "first compared run is 160 bytes of bitboards and six bytes");
+// board_compare looks at every field up to the end of boardarr; the
+// evaluation scratch follows.
+constexpr size_t COMPARED = offsetof(board, boardarr) + 64;
+static_assert(offsetof(board, king_attack_on) == COMPARED, "the evaluation scratch ends the record");
 
-// Quick equality over exactly the fields board_compare reports on; the
-// detailed compare runs only when this finds a difference.
-inline uint64_t word_at(const void* p, size_t offset) {
-  uint64_t w;
-  std::memcpy(&w, static_cast<const char*>(p) + offset, sizeof w);
-  return w;
-}
+// Quick equality over the compared fields and the padding between them,
+// which make and unmake never write; the detailed compare runs only when
+// this finds a difference, and it alone decides.
+inline bool same_board(const board* a, const board* b) { return std::memcmp(a, b, COMPARED) == 0; }
 
-inline bool same_board(const board* a, const board* b) {
-  // 1. The 20 bitboards, word by word (no library call on this path).
-  uint64_t diff = 0;
-  for (size_t i = 0; i < 160; i += 8) diff |= word_at(a, i) ^ word_at(b, i);
-  // 2. castling .. fifty_move_countdown: six bytes.
-  uint32_t low_a, low_b;
-  uint16_t high_a, high_b;
-  std::memcpy(&low_a, reinterpret_cast<const char*>(a) + 160, 4);
-  std::memcpy(&low_b, reinterpret_cast<const char*>(b) + 160, 4);
-  std::memcpy(&high_a, reinterpret_cast<const char*>(a) + 164, 2);
-  std::memcpy(&high_b, reinterpret_cast<const char*>(b) + 164, 2);
-  diff |= (low_a ^ low_b) | static_cast<uint32_t>(high_a ^ high_b);
-  diff |= static_cast<uint32_t>(a->half_move_number ^ b->half_move_number);
-  diff |= static_cast<uint32_t>(a->side_to_move ^ b->side_to_move);
-  // 3. hash_key .. boardarr: 13 words.
-  const size_t base = offsetof(board, hash_key);
-  for (size_t i = 0; i < SECOND_RUN; i += 8) diff |= word_at(a, base + i) ^ word_at(b, base + i);
-  return diff == 0;
-}
-
-// Table entries are fetched ahead of the probe: the node is bound by
-// memory latency, not by work. The builtin, not the instruction itself: the
-// 32-bit program must run on processors without SSE, where the compiler
-// leaves it out.
-inline void prefetch_entries(uint64_t key) {
-  __builtin_prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
-  __builtin_prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
+// Starts loading the table entries a probe of key reads: the nodes just above
+// the leaves are bound by memory latency, not by work. x86-64 has the
+// prefetch instruction; the 32-bit program must run on processors without
+// SSE, which brought it, so there an ordinary load of the line does the job.
+// The processor runs on while that load is on the way but cannot retire past
+// it, so callers ask for the entries of several moves at once.
+inline void fetch_entries(uint64_t key) {
+  const void* t = &transposition_table[key & (TRANSPOSITION_ENTRIES - 1)];
+  const void* r = &refutation_table[key & (REFUTATION_ENTRIES - 1)];
+  if constexpr (sizeof(void*) >= 8) {
+    __builtin_prefetch(t);
+    __builtin_prefetch(r);
+  } else {
+    static_cast<void>(*static_cast<const volatile char*>(t));
+    static_cast<void>(*static_cast<const volatile char*>(r));
+  }
 }
 
 // Castling keys that a change of rights from `before` to `after` flips.
@@ -148,58 +126,92 @@ int pick_untried(const board*, const root_move_entry* list, int count, const uin
   return best;
 }
 
-int perft_search(board* b, int alpha, int beta, int depth, int ply) {
-  const int side = b->side_to_move;
+namespace {
 
-  // 1. Leaves never need it; above them it also gives the prefetched
-  // entries time to arrive.
-  const int check = depth > 0 && in_check(b, side) ? 1 : 0;
+// What a node learns from its probe.
+struct node_probe {
+  int bits;  // probe_hash's answer
+  bool hit;  // a cut-off: the node still runs, but stores nothing
+  int best;
+  uint8_t hash_move[2];
+  uint8_t refutation_move[2];
+};
 
+// Steps 2 to 5, the same at every depth: repetition, the probe and its
+// statistics, a king en prise and the fifty-move rule. True when the node
+// ends here with *result.
+inline bool node_entry(board* b, int* alpha, int* beta, int depth, int ply, node_probe* np,
+                       int* result) {
   // 2. Third occurrence.
-  if (check_repetition(b)) return 0;
+  if (check_repetition(b)) {
+    *result = 0;
+    return true;
+  }
 
   // 3. Probe; a cut-off only keeps this node from storing.
   hash_probes += 1;
-  uint8_t hash_move[2] = {0, 0};
-  uint8_t refutation_move[2] = {0, 0};
-  int best = -MATE_SCORE;
+  np->hash_move[0] = np->hash_move[1] = 0;
+  np->refutation_move[0] = np->refutation_move[1] = 0;
+  np->best = -MATE_SCORE;
   int null_move_ok = 1;
   int score = 0;
-  const int alpha_in = alpha;
-  const int beta_in = beta;
-  const int probe = probe_hash(depth, b, hash_move, refutation_move, &alpha, &beta, &best, ply,
-                               &score, &null_move_ok, 0);
-  const bool hit = (probe & HASH_CUTOFF) != 0;
-  if (hit)
+  const int alpha_in = *alpha;
+  const int beta_in = *beta;
+  np->bits = probe_hash(depth, b, np->hash_move, np->refutation_move, alpha, beta, &np->best, ply,
+                        &score, &null_move_ok, 0);
+  np->hit = (np->bits & HASH_CUTOFF) != 0;
+  if (np->hit)
     hash_cutoffs += 1;
-  else if (probe & (HASH_MOVE_FOUND | REFUTATION_MOVE_FOUND))
+  else if (np->bits & (HASH_MOVE_FOUND | REFUTATION_MOVE_FOUND))
     hash_move_hits += 1;
-  else if (alpha != alpha_in || beta != beta_in)
+  else if (*alpha != alpha_in || *beta != beta_in)
     hash_bound_hits += 1;
   else if (!null_move_ok)
     hash_null_hints += 1;
 
   // 4. The move that led here left a king en prise.
   if (can_take_king(b)) {
-    if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, KING_CAPTURE_SCORE);
-    return KING_CAPTURE_SCORE;
+    if (!np->hit) store_hash(depth, b, nullptr, 0, EXACT, ply, KING_CAPTURE_SCORE);
+    *result = KING_CAPTURE_SCORE;
+    return true;
   }
 
   // 5. Fifty-move rule.
   if (b->fifty_move_countdown <= 0) {
-    if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, 0);
-    return 0;
+    if (!np->hit) store_hash(depth, b, nullptr, 0, EXACT, ply, 0);
+    *result = 0;
+    return true;
   }
+  return false;
+}
 
-  // 6. A leaf.
-  if (depth <= 0) {
-    nodes_searched += 1;
-    if (!hit) {
-      const int bound = alpha >= 0 ? UPPER_BOUND : beta > 0 ? EXACT : LOWER_BOUND;
-      store_hash(depth, b, nullptr, 0, bound, ply, 0);
-    }
-    return 0;
+// 6. A leaf.
+inline int perft_leaf(board* b, int alpha, int beta, int ply) {
+  node_probe np;
+  int result;
+  if (node_entry(b, &alpha, &beta, 0, ply, &np, &result)) return result;
+  nodes_searched += 1;
+  if (!np.hit) {
+    const int bound = alpha >= 0 ? UPPER_BOUND : beta > 0 ? EXACT : LOWER_BOUND;
+    store_hash(0, b, nullptr, 0, bound, ply, 0);
   }
+  return 0;
+}
+
+}  // namespace
+
+int perft_search(board* b, int alpha, int beta, int depth, int ply) {
+  if (depth <= 0) return perft_leaf(b, alpha, beta, ply);
+  const int side = b->side_to_move;
+
+  // 1.
+  const int check = in_check(b, side) ? 1 : 0;
+
+  // 2 to 5.
+  node_probe np;
+  int result;
+  if (node_entry(b, &alpha, &beta, depth, ply, &np, &result)) return result;
+  int best = np.best;
 
   // 7. Every move, without cut-offs.
   move_picker_state picker;
@@ -211,53 +223,28 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
   int bound = UPPER_BOUND;
   bool failed_high = false;
   move best_move{};
-  move mv;
-  // Moves picked ahead of their turn, oldest first.
-  constexpr int AHEAD = 2;
-  move queue[AHEAD];
-  int queued = 0;
-  int queue_head = 0;
-  bool picker_done = false;
+  // Every unmake must give this board back.
+  board saved;
+  std::memcpy(&saved, b, COMPARED);
+
   auto pick = [&](move* out) {
-    if (picker_done) return false;
-    if (!pick_move(b, &picker, probe, refutation_move, hash_move, killer, out, check, depth)) {
-      picker_done = true;
-      return false;
-    }
-    prefetch_entries(key_after(b, out));
-    return true;
+    return pick_move(b, &picker, np.bits, np.refutation_move, np.hash_move, killer, out, check, depth) != 0;
   };
-  for (;;) {
-    if (queued > 0) {
-      mv = queue[queue_head];
-      queue_head = (queue_head + 1) % AHEAD;
-      --queued;
-    } else if (!pick(&mv)) {
-      break;
-    }
+  auto search_move = [&](move mv) {
     ++handed_out;
     fill_undo(b, &mv);
-
-    // Above the leaves, once this node has failed high, nothing a move does
-    // changes what the picker reads: the next moves are picked now so that
-    // their leaves' entries arrive while this one is searched.
-    if (depth == 1 && failed_high)
-      while (queued < AHEAD && pick(&queue[(queue_head + queued) % AHEAD])) ++queued;
-
     const int versions = (mv.move_type & PROMOTE_QUEEN) ? 4 : 1;
     for (int v = 0; v < versions; v++) {
       if (v > 0) {
         mv.move_type =
             static_cast<uint8_t>((mv.move_type & ~PROMOTION_MASK) | UNDER_PROMOTIONS[v - 1]);
-        prefetch_entries(key_after(b, &mv));
+        fetch_entries(key_after(b, &mv));
       }
 
       // 7.1 Make, search, unmake.
-      // Everything but the evaluation scratch, which nothing here compares.
-      board saved;
-      std::memcpy(&saved, b, COPIED);
       make_move(b, &mv, depth);
-      const int s = -perft_search(b, -beta, -alpha, depth - 1, ply + 1);
+      const int s = depth == 1 ? -perft_leaf(b, -beta, -alpha, ply + 1)
+                               : -perft_search(b, -beta, -alpha, depth - 1, ply + 1);
       unmake_move(b, &mv, depth);
 
       // 7.2 The board must be exactly as before.
@@ -282,15 +269,49 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
         history_table[side][mv.from_square][mv.to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
         store_killer(ply, mv.from_square, mv.to_square, s);
         store_refutation(depth, b, &mv, ply, s);
-        if (!hit) store_hash(depth, b, &mv, 1, LOWER_BOUND, ply, s);
+        if (!np.hit) store_hash(depth, b, &mv, 1, LOWER_BOUND, ply, s);
       }
     }
+  };
 
+  move mv;
+  if (depth > 1) {
+    while (pick(&mv)) {
+      fetch_entries(key_after(b, &mv));
+      search_move(mv);
+    }
+  } else {
+    // The leaves score 0 (or mark an illegal move), so this node fails high
+    // on its first legal move or never; until then the bookkeeping may still
+    // change what the picker hands out (history, killer), so moves are taken
+    // one at a time.
+    bool more = true;
+    while (legal == 0 && (more = pick(&mv))) {
+      fetch_entries(key_after(b, &mv));
+      search_move(mv);
+    }
+    // From here on nothing a move does changes the picker's answers: they
+    // are taken a group ahead, and the leaves' entries of a whole group are
+    // asked for at once.
+    constexpr unsigned GROUP = 16;
+    move ahead[2 * GROUP];
+    unsigned picked = 0, taken = 0;
+    while (more || taken < picked) {
+      if (more && picked - taken <= GROUP) {
+        uint64_t keys[GROUP];
+        unsigned n = 0;
+        while (n < GROUP && (more = pick(&ahead[picked % (2 * GROUP)])))
+          keys[n++] = key_after(b, &ahead[picked++ % (2 * GROUP)]);
+        for (unsigned i = 0; i < n; i++) fetch_entries(keys[i]);
+        continue;
+      }
+      search_move(ahead[taken++ % (2 * GROUP)]);
+    }
   }
 
   // 8. The best score found.
   if (legal > 0) {
-    if (!hit && !failed_high) {
+    if (!np.hit && !failed_high) {
       const int has_move = top > -MATE_SCORE ? 1 : 0;
       store_hash(depth, b, has_move ? &best_move : nullptr, has_move, bound, ply, best);
     }
@@ -299,7 +320,7 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
 
   // 9. Mate or stalemate.
   const int v = check ? ply - MATE_SCORE : 0;
-  if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, v);
+  if (!np.hit) store_hash(depth, b, nullptr, 0, EXACT, ply, v);
   return v;
 }
 
@@ -332,7 +353,7 @@ int perft(board* b, int depth) {
     work.moving_piece = static_cast<int8_t>(list[i].type);
     work.move_type = static_cast<uint8_t>(list[i].move_type);
     make_move(b, &work, depth);
-    prefetch_entries(b->hash_key);
+    fetch_entries(b->hash_key);
     perft_search(b, -MATE_SCORE, MATE_SCORE, depth - 1, 1);
     unmake_move(b, &work, depth);
     tried[i] = 1;
@@ -343,7 +364,7 @@ int perft(board* b, int depth) {
         list[i].move_type = (list[i].move_type & ~PROMOTION_MASK) | promotion;
         work.move_type = static_cast<uint8_t>(list[i].move_type);
         make_move(b, &work, depth);
-        prefetch_entries(b->hash_key);
+        fetch_entries(b->hash_key);
         perft_search(b, -MATE_SCORE, MATE_SCORE, depth - 1, 1);
         unmake_move(b, &work, depth);
       }

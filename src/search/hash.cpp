@@ -22,35 +22,6 @@ namespace {
 
 constexpr size_t PAWN_ENTRY_BYTES = sizeof(pawn_info);
 
-constexpr uint64_t TRANSPOSITION_MASK = TRANSPOSITION_ENTRIES - 1;
-constexpr uint64_t REFUTATION_MASK = REFUTATION_ENTRIES - 1;
-
-// Mate scores are kept relative to the stored node, not to the root.
-inline int score_to_table(int score, int ply) {
-  if (score < -MATE_BOUND) return score - ply;
-  if (score > MATE_BOUND) return score + ply;
-  return score;
-}
-inline int score_from_table(int score, int ply) {
-  if (score < -MATE_BOUND) return score + ply;
-  if (score > MATE_BOUND) return score - ply;
-  return score;
-}
-
-// Fail-high test on a matching refutation entry; true means cut off.
-inline bool refutation_cutoff(const refutation_entry& r, int8_t depth, int* alpha, int beta,
-                              int* best, int ply, int* score, int pv_node) {
-  if (pv_node || r.depth < depth || r.score == 0 || !(r.flags & LOWER_BOUND)) return false;
-  int v = score_from_table(r.score, ply);
-  if (r.score >= beta) {
-    *score = v;
-    return true;
-  }
-  if (v > *best) *best = v;
-  if (v > *alpha) *alpha = v;
-  return false;
-}
-
 // The tables are read at random: on 4 KiB pages nearly every probe also
 // misses the address translation cache. They are placed on 2 MiB boundaries
 // and the system is asked for 2 MiB pages (a hint; without them the tables
@@ -125,113 +96,6 @@ void free_hash_tables() {
   pawn_hashtable = nullptr;
 }
 
-int probe_hash(int depth, const board* b, uint8_t hash_move[2], uint8_t refutation_move[2],
-               int* alpha, int* beta, int* best, int ply, int* score, int* null_move_ok,
-               int pv_node) {
-  // 1.
-  if (!hashing_enabled) return 0;
-
-  const uint64_t key = b->hash_key;
-  const int8_t d = static_cast<int8_t>(depth);
-  const tt_entry& t = transposition_table[key & TRANSPOSITION_MASK];
-  const refutation_entry& r = refutation_table[key & REFUTATION_MASK];
-
-  // 2. Transposition miss: only the refutation table can help.
-  if (t.key != key) {
-    if (r.key != key) return 0;
-    if (refutation_cutoff(r, d, alpha, *beta, best, ply, score, pv_node)) return HASH_CUTOFF;
-    if (r.flags == 0) return 0;
-    refutation_move[0] = r.move_from;
-    refutation_move[1] = r.move_to;
-    return REFUTATION_MOVE_FOUND;
-  }
-
-  // 3. Null-move hint: a shallower bound below beta says a null move would not fail high.
-  const int reduction =
-      (d > 8 || (d > 6 && b->piece_count[WHITE] >= 3 && b->piece_count[BLACK] >= 3)) ? 3 : 2;
-  if ((t.flags & (EXACT | UPPER_BOUND)) && t.depth >= d - reduction && t.score < *beta)
-    *null_move_ok = 0;
-
-  // 4. Cut-offs and bounds; a stored 0 is a path-dependent draw and proves nothing.
-  if (!pv_node && t.depth >= d && t.score != 0) {
-    const int v = score_from_table(t.score, ply);
-    if (t.flags & EXACT) {
-      *score = v;
-      return HASH_CUTOFF;
-    }
-    if (t.flags & UPPER_BOUND) {
-      if (t.score <= *alpha) {
-        *score = v;
-        return HASH_CUTOFF;
-      }
-      if (v < *beta) *beta = v;
-    }
-    if (t.flags & LOWER_BOUND) {
-      if (t.score >= *beta) {
-        *score = v;
-        return HASH_CUTOFF;
-      }
-      if (v > *best) *best = v;
-      if (v > *alpha) *alpha = v;
-    }
-  }
-
-  int found = 0;
-
-  // 5. Refutation entry.
-  if (r.key == key) {
-    if (refutation_cutoff(r, d, alpha, *beta, best, ply, score, pv_node)) return HASH_CUTOFF;
-    if (r.flags != 0) {
-      refutation_move[0] = r.move_from;
-      refutation_move[1] = r.move_to;
-      found |= REFUTATION_MOVE_FOUND;
-    }
-  }
-
-  // 6. Hash move.
-  if (t.flags & HAS_MOVE) {
-    hash_move[0] = t.move_from;
-    hash_move[1] = t.move_to;
-    found |= HASH_MOVE_FOUND;
-  }
-
-  // 7.
-  return found;
-}
-
-void store_hash(int depth, const board* b, const move* m, int has_move, int bound, int ply,
-                int score) {
-  // 1. Results of an interrupted search never enter the table.
-  if (!hashing_enabled || search_aborted) return;
-
-  // 2. Always replace.
-  tt_entry& e = transposition_table[b->hash_key & TRANSPOSITION_MASK];
-  e.key = b->hash_key;
-  if (has_move) {
-    e.move_from = static_cast<uint8_t>(m->from_square);
-    e.move_to = static_cast<uint8_t>(m->to_square);
-  }
-  e.flags = bound ? static_cast<uint8_t>(bound | (has_move ? HAS_MOVE : 0)) : 0;
-  e.score = score_to_table(score, ply);
-  e.depth = static_cast<int8_t>(depth);
-}
-
-void store_refutation(int depth, const board* b, const move* m, int ply, int score) {
-  // 1.
-  if (!hashing_enabled || search_aborted) return;
-
-  // 2. A deeper entry of the current search survives.
-  refutation_entry& e = refutation_table[b->hash_key & REFUTATION_MASK];
-  if (static_cast<int8_t>(depth) < e.depth && e.age >= refutation_age && e.flags != 0) return;
-  e.flags = LOWER_BOUND;
-  e.key = b->hash_key;
-  e.move_from = static_cast<uint8_t>(m->from_square);
-  e.move_to = static_cast<uint8_t>(m->to_square);
-  e.score = score_to_table(score, ply);
-  e.depth = static_cast<int8_t>(depth);
-  e.age = refutation_age;
-}
-
 void next_refutation_age() {
   if (refutation_age == 255) {
     refutation_age = 1;
@@ -246,13 +110,13 @@ void next_refutation_age() {
 
 int table_move(const board* b, uint8_t* from, uint8_t* to) {
   if (!transposition_table || !refutation_table) return 0;
-  const tt_entry& t = transposition_table[b->hash_key & TRANSPOSITION_MASK];
+  const tt_entry& t = transposition_table[b->hash_key & hash_detail::TRANSPOSITION_MASK];
   if (t.key == b->hash_key && (t.flags & HAS_MOVE)) {
     *from = t.move_from;
     *to = t.move_to;
     return 1;
   }
-  const refutation_entry& r = refutation_table[b->hash_key & REFUTATION_MASK];
+  const refutation_entry& r = refutation_table[b->hash_key & hash_detail::REFUTATION_MASK];
   if (r.key == b->hash_key && r.flags != 0) {
     *from = r.move_from;
     *to = r.move_to;
