@@ -9,11 +9,12 @@
 
 // Adds a piece of colour k and type t on the empty square s.
 inline void put_piece(board* b, int k, int t, square s) {
-  b->piece[k][t] |= square_bit[s];
-  b->all_pieces[k] |= square_bit[s];
-  b->rot90[k] |= square_bit[rot90_map[s]];
-  b->rot_a1h8[k] |= square_bit[rot_a1h8_map[s]];
-  b->rot_a8h1[k] |= square_bit[rot_a8h1_map[s]];
+  const layout_bits& l = square_layout[s];
+  b->piece[k][t] |= l.normal;
+  b->all_pieces[k] |= l.normal;
+  b->rot90[k] |= l.r90;
+  b->rot_a1h8[k] |= l.a1h8;
+  b->rot_a8h1[k] |= l.a8h1;
   b->hash_key ^= zobrist_piece[t][k][s];
   if (t == PAWN) {
     b->pawn_hash_key ^= zobrist_piece[PAWN][k][s];
@@ -27,11 +28,12 @@ inline void put_piece(board* b, int k, int t, square s) {
 
 // Removes the piece of colour k and type t from square s.
 inline void take_piece(board* b, int k, int t, square s) {
-  b->piece[k][t] &= ~square_bit[s];
-  b->all_pieces[k] &= ~square_bit[s];
-  b->rot90[k] &= ~square_bit[rot90_map[s]];
-  b->rot_a1h8[k] &= ~square_bit[rot_a1h8_map[s]];
-  b->rot_a8h1[k] &= ~square_bit[rot_a8h1_map[s]];
+  const layout_bits& l = square_layout[s];
+  b->piece[k][t] &= ~l.normal;
+  b->all_pieces[k] &= ~l.normal;
+  b->rot90[k] &= ~l.r90;
+  b->rot_a1h8[k] &= ~l.a1h8;
+  b->rot_a8h1[k] &= ~l.a8h1;
   b->hash_key ^= zobrist_piece[t][k][s];
   if (t == PAWN) {
     b->pawn_hash_key ^= zobrist_piece[PAWN][k][s];
@@ -46,12 +48,14 @@ inline void take_piece(board* b, int k, int t, square s) {
 // Moves a piece from one square to another empty one: the same as
 // take_piece then put_piece, with the counts left as they are.
 inline void shift_piece(board* b, int k, int t, square from, square to) {
-  const bitboard both = square_bit[from] | square_bit[to];
+  const layout_bits& f = square_layout[from];
+  const layout_bits& g = square_layout[to];
+  const bitboard both = f.normal | g.normal;
   b->piece[k][t] ^= both;
   b->all_pieces[k] ^= both;
-  b->rot90[k] ^= square_bit[rot90_map[from]] | square_bit[rot90_map[to]];
-  b->rot_a1h8[k] ^= square_bit[rot_a1h8_map[from]] | square_bit[rot_a1h8_map[to]];
-  b->rot_a8h1[k] ^= square_bit[rot_a8h1_map[from]] | square_bit[rot_a8h1_map[to]];
+  b->rot90[k] ^= f.r90 | g.r90;
+  b->rot_a1h8[k] ^= f.a1h8 | g.a1h8;
+  b->rot_a8h1[k] ^= f.a8h1 | g.a8h1;
   const uint64_t keys = zobrist_piece[t][k][from] ^ zobrist_piece[t][k][to];
   b->hash_key ^= keys;
   if (t == PAWN) b->pawn_hash_key ^= keys;

@@ -17,6 +17,7 @@ int row_of[64];
 int rot90_map[64];
 int rot_a1h8_map[64];
 int rot_a8h1_map[64];
+layout_bits square_layout[64];
 int rot90_inverse[64];
 int rot_a1h8_inverse[64];
 int rot_a8h1_inverse[64];
@@ -83,6 +84,8 @@ void build_rotation_maps() {
       if (r >= 0 && r < 8) rot_a8h1_map[sq(r, f)] = k++;
     }
   for (int s = 0; s < 64; s++) {
+    square_layout[s] = {bitboard{1} << s, bitboard{1} << rot90_map[s], bitboard{1} << rot_a1h8_map[s],
+                        bitboard{1} << rot_a8h1_map[s]};
     rot90_inverse[rot90_map[s]] = s;
     rot_a1h8_inverse[rot_a1h8_map[s]] = s;
     rot_a8h1_inverse[rot_a8h1_map[s]] = s;

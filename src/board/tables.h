@@ -22,6 +22,16 @@ extern int row_of[64];
 extern int rot90_map[64];
 extern int rot_a1h8_map[64];
 extern int rot_a8h1_map[64];
+// A square's bit in each of the four layouts (plain, rot90, rot_a1h8,
+// rot_a8h1): make and unmake read one entry instead of a map and a bit per
+// layout.
+struct layout_bits {
+  bitboard normal;
+  bitboard r90;
+  bitboard a1h8;
+  bitboard a8h1;
+};
+extern layout_bits square_layout[64];
 extern int rot90_inverse[64];
 extern int rot_a1h8_inverse[64];
 extern int rot_a8h1_inverse[64];
@@ -137,16 +147,18 @@ inline occupancy board_occupancy(const board* b) {
           b->rot_a8h1[WHITE] | b->rot_a8h1[BLACK]};
 }
 inline void occupancy_add(occupancy* o, square s) {
-  o->normal |= square_bit[s];
-  o->r90 |= square_bit[rot90_map[s]];
-  o->a1h8 |= square_bit[rot_a1h8_map[s]];
-  o->a8h1 |= square_bit[rot_a8h1_map[s]];
+  const layout_bits& l = square_layout[s];
+  o->normal |= l.normal;
+  o->r90 |= l.r90;
+  o->a1h8 |= l.a1h8;
+  o->a8h1 |= l.a8h1;
 }
 inline void occupancy_remove(occupancy* o, square s) {
-  o->normal &= ~square_bit[s];
-  o->r90 &= ~square_bit[rot90_map[s]];
-  o->a1h8 &= ~square_bit[rot_a1h8_map[s]];
-  o->a8h1 &= ~square_bit[rot_a8h1_map[s]];
+  const layout_bits& l = square_layout[s];
+  o->normal &= ~l.normal;
+  o->r90 &= ~l.r90;
+  o->a1h8 &= ~l.a1h8;
+  o->a8h1 &= ~l.a8h1;
 }
 
 inline bitboard rook_attacks_bb(square s, const occupancy& o) {

@@ -191,6 +191,11 @@ TEST_F(Tables, RotationMapsAndDiagonals) {
     EXPECT_EQ(rot_a8h1_map[s] - h_base, h % 8 - f);
     EXPECT_EQ(h % 8 - h / 8, f - r);
     EXPECT_EQ(rot90_map[s] / 8, f);
+    // The per-square bits make and unmake use are the maps' bits.
+    EXPECT_EQ(square_layout[s].normal, square_bit[s]);
+    EXPECT_EQ(square_layout[s].r90, square_bit[rot90_map[s]]);
+    EXPECT_EQ(square_layout[s].a1h8, square_bit[rot_a1h8_map[s]]);
+    EXPECT_EQ(square_layout[s].a8h1, square_bit[rot_a8h1_map[s]]);
   }
 }
 
