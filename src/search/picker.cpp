@@ -59,20 +59,7 @@ inline int lowest(bitboard b) { return lowest_bit(b); }
 inline bitboard seventh_rank(int side) { return second_rank[1 - side]; }
 inline bitboard sixth_rank(int side) { return third_rank[1 - side]; }
 
-inline bool is_castle_step(int from, int to) {
-  return (from == 60 && (to == 58 || to == 62)) || (from == 4 && (to == 2 || to == 6));
-}
-
-// move_type of a move whose target holds no enemy piece.
-inline uint8_t quiet_type(int side, int from, int to, int piece) {
-  if (piece == PAWN) {
-    uint8_t t = (pawn_attacks[side][from] & square_bit[to]) ? uint8_t(EN_PASSANT | CAPTURE) : QUIET;
-    if (promotion_rank[side] & square_bit[to]) t |= PROMOTE_QUEEN;
-    return t;
-  }
-  if (piece == KING && is_castle_step(from, to)) return CASTLE;
-  return QUIET;
-}
+using picker_detail::quiet_type;
 
 inline uint8_t capture_type(int side, int to, int piece) {
   if (piece == PAWN && (promotion_rank[side] & square_bit[to])) return CAPTURE | PROMOTE_QUEEN;
@@ -195,9 +182,9 @@ struct table_moves {
 
 }  // namespace
 
-int pick_move(board* b, move_picker_state* ps, int probe_bits, const uint8_t refutation_move[2],
-              const uint8_t hash_move[2], const killer_entry* killer, move* out, int in_check,
-              int depth) {
+int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint8_t refutation_move[2],
+                     const uint8_t hash_move[2], const killer_entry* killer, move* out, int in_check,
+                     int depth) {
   const int side = b->side_to_move;
   const bitboard enemy = b->all_pieces[1 - side];
   table_moves tm;

@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "board/tables.h"
 #include "board/types.h"
 
 // One attacked enemy piece and the next own piece to capture it with. The
@@ -87,11 +88,60 @@ inline void init_picker(move_picker_state* ps) {
   ps->pending_pushes = 0;
 }
 
+// The staged picker behind pick_move.
+int pick_staged_move(board* b, move_picker_state* ps, int probe_bits,
+                     const uint8_t refutation_move[2], const uint8_t hash_move[2],
+                     const killer_entry* killer, move* out, int in_check, int depth);
+
+namespace picker_detail {
+
+// move_type of a move whose target holds no enemy piece.
+inline uint8_t quiet_type(int side, int from, int to, int piece) {
+  if (piece == PAWN) {
+    uint8_t t = (pawn_attacks[side][from] & square_bit[to]) ? uint8_t(EN_PASSANT | CAPTURE) : QUIET;
+    if (promotion_rank[side] & square_bit[to]) t |= PROMOTE_QUEEN;
+    return t;
+  }
+  const bool castle_step = (from == 60 && (to == 58 || to == 62)) || (from == 4 && (to == 2 || to == 6));
+  if (piece == KING && castle_step) return CASTLE;
+  return QUIET;
+}
+
+// Stage 12 below depth 4: the remaining quiet moves in list order, lowest
+// target first. Most moves of the nodes near the leaves come from here, so
+// it is answered without the staged picker; false when none is left (the
+// staged picker then moves on to the losing captures).
+inline bool next_quiet_in_order(const board* b, move_picker_state* ps, move* out) {
+  const int side = b->side_to_move;
+  const bitboard enemy = b->all_pieces[1 - side];
+  for (int i = ps->quiet_cursor; i < ps->list_count; ++i) {
+    move_list_entry& m = ps->list[i];
+    const bitboard quiet = m.targets & ~enemy;
+    if (!quiet) continue;
+    ps->quiet_cursor = i;
+    const int to = lowest_bit(quiet);
+    m.targets &= ~square_bit[to];
+    const int from = lowest_bit(m.from_bit);
+    out->from_square = static_cast<int8_t>(from);
+    out->to_square = static_cast<int8_t>(to);
+    out->moving_piece = static_cast<int8_t>(m.type);
+    out->move_type = quiet_type(side, from, to, m.type);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace picker_detail
+
 // Hands out the next pseudo-legal move of the node (from, to, piece and
 // move_type filled); returns 0 when the node has no moves left.
-int pick_move(board* b, move_picker_state* ps, int probe_bits,
-              const uint8_t refutation_move[2], const uint8_t hash_move[2],
-              const killer_entry* killer, move* out, int in_check, int depth);
+inline int pick_move(board* b, move_picker_state* ps, int probe_bits,
+                     const uint8_t refutation_move[2], const uint8_t hash_move[2],
+                     const killer_entry* killer, move* out, int in_check, int depth) {
+  if (ps->stage == 12 && depth < 4 && !in_check && picker_detail::next_quiet_in_order(b, ps, out))
+    return 1;
+  return pick_staged_move(b, ps, probe_bits, refutation_move, hash_move, killer, out, in_check, depth);
+}
 
 // Bookkeeping at a beta cut-off by m; searched holds the moves tried before m.
 void record_cutoff(const board* b, const move* m, int depth, int ply, int stage,
