@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -209,7 +210,8 @@ bool read_number(const std::string& w, long long* out) {
   return true;
 }
 
-int clamp_ms(long long v) { return static_cast<int>(v < 0 ? 0 : v > FOREVER ? FOREVER : v); }
+// Within 0 .. bound, the bounds the other commands keep to (search/time.h).
+int clamp_to(long long v, int bound) { return static_cast<int>(v < 0 ? 0 : v > bound ? bound : v); }
 
 // A coordinate move of the side to move that is legal in b.
 bool legal_move_text(const std::string& word, board* b, move* m) {
@@ -436,14 +438,14 @@ void set_clocks(const go_request& r, const board* b) {
   fixed_time = 0;
   if (own != NOT_GIVEN) {
     // The engine's clock; a negative one (a lagging interface) counts as empty.
-    engine_time = clamp_ms(own - move_overhead);
-    opponent_time = opp != NOT_GIVEN ? clamp_ms(opp) : engine_time;
-    increment = inc != NOT_GIVEN && inc > 0 ? clamp_ms(inc) : 0;
+    engine_time = clamp_to(own - move_overhead, MAX_CLOCK_MS);
+    opponent_time = opp != NOT_GIVEN ? clamp_to(opp, MAX_CLOCK_MS) : engine_time;
+    increment = inc != NOT_GIVEN ? clamp_to(inc, MAX_INCREMENT_MS) : 0;
     if (r.movestogo > 0) {
       // The moves to the next control share what is left; the clock already
       // holds the time saved on earlier moves, so none is carried forward.
       timectrl = 1;
-      moves_per_session = static_cast<int>(r.movestogo > 1000 ? 1000 : r.movestogo);
+      moves_per_session = clamp_to(r.movestogo, MAX_MOVES_PER_SESSION);
       base_time = engine_time;
       game_time_used = 0;
       game_time_budget = 0;
@@ -455,8 +457,7 @@ void set_clocks(const go_request& r, const board* b) {
   }
   if (r.movetime != NOT_GIVEN) {
     fixed_time = 1;
-    fixed_move_time = clamp_ms(r.movetime - move_overhead);
-    if (fixed_move_time < 1) fixed_move_time = 1;
+    fixed_move_time = std::max(1, clamp_to(r.movetime - move_overhead, MAX_CLOCK_MS));
   } else if (r.infinite || own == NOT_GIVEN) {
     fixed_time = 1;
     fixed_move_time = FOREVER;

@@ -325,7 +325,9 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   if (aborted && thinking()) {
     std::printf("Search aborted.\n");
     aborted_searches++;
-    vain_thinking_ms += elapsed_since(iteration_start);
+    // Saturating: an analysis session can stop searches for weeks.
+    vain_thinking_ms = static_cast<int>(std::min<int64_t>(
+        INT32_MAX, static_cast<int64_t>(vain_thinking_ms) + elapsed_since(iteration_start)));
   }
 
   // 2. Time and speed of this search.
