@@ -3,8 +3,10 @@
 # xvfb-run), both engines pondering, and summarises the games. A tool, not a
 # CI test: a game takes from one to several minutes.
 #
-#   scripts/gui_match.sh OPPONENT MOVES BASE INC GAMES [OUT_DIR] [ENGINE]
+#   scripts/gui_match.sh [--uci] OPPONENT MOVES BASE INC GAMES [OUT_DIR] [ENGINE]
 #
+#   --uci     load Quelmark as a UCI engine (xboard -fUCI, through polyglot;
+#             its log goes to OUT_DIR/polyglot.log)
 #   OPPONENT  fairymax or sjeng
 #   MOVES     moves per period of a conventional control; 0 for none
 #   BASE      time of a period (or of the whole game): minutes or min:sec
@@ -17,12 +19,15 @@
 # Examples: 40 moves in 20 s against Fairy-Max, 10 s + 0.1 s against Sjeng:
 #   scripts/gui_match.sh fairymax 40 0:20 0 20
 #   scripts/gui_match.sh sjeng 0 0:10 0.1 20
-# Needs the Debian packages xboard, xvfb, xauth and the opponent's package
-# (installed when missing).
+#   scripts/gui_match.sh --uci fairymax 40 1 0 20
+# Needs the Debian packages xboard, xvfb, xauth, the opponent's package and
+# with --uci polyglot (installed when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+uci=0
+if [ "${1:-}" = "--uci" ]; then uci=1; shift; fi
 if [ $# -lt 5 ]; then
-  sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 opponent=$1 moves=$2 base=$3 inc=$4 games=$5
@@ -34,7 +39,9 @@ case "$opponent" in
   sjeng) opponent_cmd="/usr/games/sjeng" pkg=sjeng ;;
   *) echo "unknown opponent: $opponent (fairymax or sjeng)" >&2; exit 2 ;;
 esac
-for p in xboard xvfb xauth "$pkg"; do
+packages=(xboard xvfb xauth "$pkg")
+((uci)) && packages+=(polyglot)
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p"
 done
@@ -54,12 +61,19 @@ else
   [ "$moves" -gt 0 ] || clock=(-tc "$base" -mps 10000 -inc -1)
 fi
 
+# Over UCI xboard starts polyglot with the engine (its -adapterCommand), here
+# with a log of every line between them.
+protocol=()
+if ((uci)); then
+  protocol=(-fUCI -adapterCommand "polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
+fi
+
 rm -rf "$out" && mkdir -p "$out/quelmark" "$out/$opponent"
 cp "$book" "$out/quelmark/"
 cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
-  -fcp "$engine" -fd "$out/quelmark" -scp "$opponent_cmd" -sd "$out/$opponent" \
+  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" -scp "$opponent_cmd" -sd "$out/$opponent" \
   "${clock[@]}" -ponder -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \

@@ -1,14 +1,19 @@
-// Unattended self-play over the xboard protocol: two processes of the program
-// per game, moves relayed between them with clocks kept here as a GUI keeps
-// them, pondering on for one side. Every move is checked with chess.js, and
-// every game must end with a result line of an engine (confirmed by the
-// checker) or a rule the checker finds.
+// Unattended self-play over the xboard protocol or UCI: two processes of the
+// program per game, moves relayed between them with clocks kept here as a GUI
+// keeps them, pondering on for one side. Every move is checked with chess.js.
+// Over xboard every game must end with a result line of an engine (confirmed
+// by the checker) or a rule the checker finds; over UCI, where engines claim
+// nothing, the checker ends the game by the rules, as a UCI interface does.
 //
 // chess.js is installed outside the repository:
 //   mkdir -p /tmp/qm-chessjs && cd /tmp/qm-chessjs && npm init -y && npm install chess.js
 //   NODE_PATH=/tmp/qm-chessjs/node_modules node scripts/selfplay.mjs [options]
-// Options: --games 200 --parallel 4 --moves 40 --seconds 10
+// Options: --games 200 --parallel 4 --moves 40 --seconds 10 --protocol xboard
 //          --binary build/x86-64/quelmark --log selfplay.log
+// --protocol uci plays over UCI: "go ponder" on the predicted move for the
+// pondering side (ponderhit or stop when the opponent's move comes), clocks
+// sent as wtime/btime/movestogo, an "isready" during some searches (its
+// readyok must come while the engine thinks).
 // (the program seeds its own generator with the time, so games differ per run)
 // Figures: games, results, illegal moves, false claims, time overruns (a move
 // that arrives after the mover's clock ran out), hangs and crashes.
@@ -29,7 +34,7 @@ try {
 }
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const options = { games: 200, parallel: 4, moves: 40, seconds: 10, binary: join(root, 'build/x86-64/quelmark'), log: '' };
+const options = { games: 200, parallel: 4, moves: 40, seconds: 10, protocol: 'xboard', binary: join(root, 'build/x86-64/quelmark'), log: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) {
@@ -39,6 +44,10 @@ for (let i = 2; i < process.argv.length; i += 2) {
   options[key] = typeof options[key] === 'number' ? Number(process.argv[i + 1]) : process.argv[i + 1];
 }
 options.binary = resolve(options.binary);
+if (!['xboard', 'uci'].includes(options.protocol)) {
+  console.error(`unknown protocol ${options.protocol} (xboard or uci)`);
+  process.exit(2);
+}
 const book = join(root, 'book/openings.bok');
 const MAX_PLIES = 1200;  // far beyond what the fifty-move rule allows without a capture
 const GRACE_MS = 15000;  // past the mover's clock before a silent engine counts as hung
@@ -252,6 +261,159 @@ async function playGame(number) {
   return g;
 }
 
+// One game over UCI. The pondering engine (A) gets "go ponder" on the move it
+// predicted; when the opponent's move comes, "ponderhit" if it was that move
+// (its clock runs from then on), else "stop" (the bestmove it answers with is
+// discarded) and a normal search of the real position.
+async function playGameUci(number) {
+  const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [], ponderHits: 0, ponderMisses: 0 };
+  const a = new Engine('A'), b = new Engine('B');
+  const white = number % 2 ? a : b;
+  const black = white === a ? b : a;
+  const chess = new Chess();
+  const period = options.seconds * 1000;
+  const clock = new Map([[white, period], [black, period]]);
+  const movesMade = new Map([[white, 0], [black, 0]]);
+  const cursor = new Map([[white, 0], [black, 0]]);
+  const played = [];
+  // The pondering engine's search on the opponent's time: the move it ponders on.
+  let pondering = null;
+  const goLine = (mover, extra) => {
+    const wt = Math.max(0, Math.round(clock.get(white))), bt = Math.max(0, Math.round(clock.get(black)));
+    const left = options.moves > 0 ? options.moves - (movesMade.get(mover) % options.moves) : 0;
+    return `go ${extra}wtime ${wt} btime ${bt}${left ? ` movestogo ${left}` : ''}`;
+  };
+  const position = (moves) => `position startpos${moves.length ? ' moves ' + moves.join(' ') : ''}`;
+  const waitBest = async (e, timeoutMs) => {
+    const got = await e.waitLine(/^bestmove /, cursor.get(e), timeoutMs);
+    if (!got) throw Object.assign(new Error(`${e.name} silent`), { kind: e.exit ? 'crash' : 'hang' });
+    cursor.set(e, got.index + 1);
+    return got;
+  };
+  try {
+    for (const e of [white, black]) {
+      e.send('uci');
+      if (!(await e.waitLine(/^uciok$/, 0, 30000))) throw Object.assign(new Error('no uciok'), { kind: e.exit ? 'crash' : 'hang' });
+      e.send(`setoption name Ponder value ${e === a}`);
+      e.send('ucinewgame');
+      e.send('isready');
+      if (!(await e.waitLine(/^readyok$/, 0, 30000))) throw Object.assign(new Error('no readyok'), { kind: e.exit ? 'crash' : 'hang' });
+      e.lines.length = 0;
+    }
+    let mover = white;
+    for (;;) {
+      const other = mover === white ? black : white;
+      // The mover's clock runs from here, also while a ponder search is stopped.
+      const sent = Date.now();
+      if (pondering && pondering.engine === mover) {
+        const last = played[played.length - 1];
+        if (last === pondering.move) {
+          mover.send('ponderhit');
+          g.ponderHits++;
+        } else {
+          mover.send('stop');
+          await waitBest(mover, GRACE_MS);  // the answer to the ponder search, discarded
+          mover.send(position(played));
+          mover.send(goLine(mover, ''));
+          g.ponderMisses++;
+        }
+        pondering = null;
+      } else {
+        mover.send(position(played));
+        mover.send(goLine(mover, ''));
+      }
+      // Now and then an isready while the engine thinks: readyok must come at once.
+      if (g.plies % 7 === 3) {
+        const mark = mover.lines.length;
+        mover.send('isready');
+        const ready = await mover.waitLine(/^readyok$/, mark, 5000);
+        if (!ready) g.pongsMissing++;
+      }
+      const got = await waitBest(mover, clock.get(mover) + GRACE_MS);
+      const elapsed = got.line.time - sent;
+      const left = clock.get(mover) - elapsed;
+      if (left < 0) {
+        g.overruns++;
+        g.worstLateMs = Math.max(g.worstLateMs, -left);
+      }
+      movesMade.set(mover, movesMade.get(mover) + 1);
+      clock.set(mover, left + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? period : 0));
+      const words = got.line.text.split(/\s+/);
+      const text = words[1] || '';
+      let move = null;
+      try {
+        move = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text.length > 4 ? text[4] : undefined });
+      } catch {
+        move = null;
+      }
+      if (!move) {
+        g.illegal++;
+        g.result = '*';
+        g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
+        break;
+      }
+      g.moves.push(`${text}/${elapsed}`);
+      g.plies++;
+      played.push(text);
+      const end = ruleEnd(chess);
+      if (end) {
+        g.result = end.result;
+        g.reason = end.reason;
+        break;
+      }
+      if (g.plies >= MAX_PLIES) {
+        g.result = '1/2-1/2';
+        g.reason = 'ply limit (checker)';
+        break;
+      }
+      // The pondering engine thinks on the move it predicted.
+      if (mover === a && words[2] === 'ponder' && words[3]) {
+        const predicted = words[3];
+        const probe = new Chess(chess.fen());
+        let ok = false;
+        try {
+          ok = !!probe.move({ from: predicted.slice(0, 2), to: predicted.slice(2, 4), promotion: predicted.length > 4 ? predicted[4] : undefined });
+        } catch {
+          ok = false;
+        }
+        if (!ok) {
+          g.illegal++;
+          g.result = '*';
+          g.reason = `illegal ponder move ${predicted} by ${mover.name} at ${chess.fen()}`;
+          break;
+        }
+        mover.send(position([...played, predicted]));
+        mover.send(goLine(mover, 'ponder '));
+        pondering = { engine: mover, move: predicted };
+      }
+      mover = other;
+    }
+    // A ponder search still running when the game ended gets its stop.
+    if (pondering) {
+      pondering.engine.send('stop');
+      await waitBest(pondering.engine, GRACE_MS);
+    }
+  } catch (err) {
+    g.result = '*';
+    g.reason = err.message;
+    if (err.kind === 'hang') g.hangs++;
+    else g.crashes++;
+  }
+  for (const e of [white, black]) {
+    const how = await e.quit();
+    if (how === 'hang') g.hangs++;
+    if (how === 'crash') g.crashes++;
+    if (SANITIZER.test(e.err)) {
+      g.crashes++;
+      log(`game ${number} ${e.name} sanitizer:\n${e.err.slice(0, 3000)}`);
+    }
+    // Every go had exactly one bestmove: none may be left over.
+    e.cleanup();
+  }
+  log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} ponder hits ${g.ponderHits} misses ${g.ponderMisses} moves ${g.moves.join(' ')}`);
+  return g;
+}
+
 async function main() {
   if (!existsSync(options.binary)) {
     console.error(`no program at ${options.binary}`);
@@ -264,7 +426,7 @@ async function main() {
   async function worker() {
     while (next <= options.games) {
       const n = next++;
-      const g = await playGame(n);
+      const g = options.protocol === 'uci' ? await playGameUci(n) : await playGame(n);
       results.push(g);
       const t = Math.round((Date.now() - started) / 1000);
       console.log(`[${t}s] game ${n}: ${g.result} {${g.reason}} ${g.plies} plies${g.overruns ? `, ${g.overruns} overruns (worst ${g.worstLateMs} ms late)` : ''}${g.illegal ? ', ILLEGAL MOVE' : ''}${g.hangs ? ', HANG' : ''}${g.crashes ? ', CRASH' : ''}${g.falseClaims ? ', FALSE CLAIM' : ''}`);
@@ -273,12 +435,13 @@ async function main() {
   await Promise.all(Array.from({ length: options.parallel }, worker));
   const sum = (k) => results.reduce((s, g) => s + g[k], 0);
   const count = (f) => results.filter(f).length;
-  console.log(`\ngames ${results.length} (${options.moves} moves in ${options.seconds} s, pondering on for one side)`);
+  console.log(`\ngames ${results.length} over ${options.protocol} (${options.moves} moves in ${options.seconds} s, pondering on for one side)`);
+  if (options.protocol === 'uci') console.log(`ponder hits ${sum('ponderHits')}, misses ${sum('ponderMisses')}`);
   console.log(`results: 1-0 ${count((g) => g.result === '1-0')}, 0-1 ${count((g) => g.result === '0-1')}, 1/2-1/2 ${count((g) => g.result === '1/2-1/2')}, unfinished ${count((g) => g.result === '*')}`);
   const reasons = {};
   for (const g of results) reasons[g.reason.replace(/ by [AB] at .*/, '')] = (reasons[g.reason.replace(/ by [AB] at .*/, '')] || 0) + 1;
   console.log('endings: ' + Object.entries(reasons).map(([k, v]) => `${k}: ${v}`).join('; '));
-  console.log(`illegal moves ${sum('illegal')}, false claims ${sum('falseClaims')}, time overruns ${sum('overruns')} (in ${count((g) => g.overruns > 0)} games, worst ${Math.max(0, ...results.map((g) => g.worstLateMs))} ms), hangs ${sum('hangs')}, crashes ${sum('crashes')}, missing pongs ${sum('pongsMissing')}`);
+  console.log(`illegal moves ${sum('illegal')}, false claims ${sum('falseClaims')}, time overruns ${sum('overruns')} (in ${count((g) => g.overruns > 0)} games, worst ${Math.max(0, ...results.map((g) => g.worstLateMs))} ms), hangs ${sum('hangs')}, crashes ${sum('crashes')}, missing ${options.protocol === 'uci' ? 'readyok' : 'pongs'} ${sum('pongsMissing')}`);
   console.log(`average plies ${(sum('plies') / Math.max(1, results.length)).toFixed(1)}; wall time ${Math.round((Date.now() - started) / 1000)} s`);
   process.exit(sum('illegal') + sum('falseClaims') + sum('hangs') + sum('crashes') + count((g) => g.result === '*') ? 1 : 0);
 }

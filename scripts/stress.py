@@ -394,6 +394,173 @@ def case_overlong_pondering(binary, rng):
         e.cleanup()
 
 
+# UCI mode.
+
+UCI_LINE_STARTS = ("id name ", "id author ", "option name ", "uciok", "readyok", "info ",
+                   "bestmove ")
+
+
+def check_uci_output(out, goes=None, readies=None):
+    """From the answer to "uci" on, every line is a protocol line (no console
+    text leaks), with one bestmove per go and one readyok per isready."""
+    at = out.find("id name ")
+    if at < 0:
+        raise Failure("no answer to uci")
+    lines = out[at:].splitlines()
+    for line in lines:
+        if not line.startswith(UCI_LINE_STARTS):
+            raise Failure("not a UCI line on standard output: %r" % line[:200])
+    if goes is not None:
+        got = sum(1 for l in lines if l.startswith("bestmove "))
+        if got != goes:
+            raise Failure("%d bestmove lines for %d go commands" % (got, goes))
+    if readies is not None:
+        got = sum(1 for l in lines if l == "readyok")
+        if got != readies:
+            raise Failure("%d readyok for %d isready" % (got, readies))
+
+
+def uci_start(e, options=()):
+    e.send("uci\n")
+    e.wait_for("uciok\n")
+    for line in options:
+        e.send(line + "\n")
+
+
+HOSTILE_UCI = [
+    "position", "position fen", "position fen x", "position startpos moves e2e5",
+    "position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 junk", "position fen " + START_FEN[:30],
+    "position startpos moves " + "e7e8q " * 20, "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+    "setoption", "setoption name", "setoption name Hash value 64", "setoption name OwnBook value 7",
+    "setoption name Move Overhead value -4", "setoption name Move Overhead value 99999999999999",
+    "debug", "debug sideways", "register", "register name x code y", "ucinewgame junk",
+    "go depth -3", "go nodes -1 depth 2", "go wtime x btime y depth 2", "go mate 0 depth 2",
+    "go movetime -50", "go searchmoves e2e5 h7h5 depth 2", "go wtime 99999999999999999999 depth 2",
+    "go depth 99999999999", "stop", "ponderhit", "uci", "xboard", "new", "quit now", "   ",
+    "\tisready", "joho isready",
+]
+
+
+UCI_COMMANDS = ("uci", "debug", "isready", "setoption", "register", "ucinewgame", "position",
+                "go", "stop", "ponderhit", "quit")
+UCI_LONGEST_LINE = 16382
+
+
+def uci_command_word(line):
+    """The command the engine takes a line for: its first command word."""
+    if len(line) > UCI_LONGEST_LINE:
+        return None
+    for w in line.split():
+        if w in UCI_COMMANDS:
+            return w
+    return None
+
+
+def case_uci_hostile(binary, rng):
+    """Malformed UCI lines of every command and long lines, each answered; the
+    engine then still plays: one bestmove per go, one readyok per isready."""
+    e = Engine(binary, {"openings.bok": ""})
+    try:
+        uci_start(e)
+        lines = list(HOSTILE_UCI)
+        alphabet = "abcdefgh12345678 qrnbk/-moves position fen go\t"
+        lines += [random_text(rng, rng.randint(0, 20000), alphabet) for _ in range(8)]
+        rng.shuffle(lines)
+        goes = readies = 0
+        for line in lines:
+            if uci_command_word(line) == "quit":
+                continue
+            if uci_command_word(line) == "go":
+                # Every go ends by its depth or time; an infinite one waits for the next line.
+                line += " depth 3 movetime 200"
+            word = uci_command_word(line)
+            goes += word == "go"
+            readies += word == "isready"
+            e.send(line + "\nisready\n")
+            readies += 1
+        e.send("stop\nposition startpos moves e2e4\ngo depth 3\nisready\nquit\n")
+        goes += 1
+        readies += 1
+        e.finish(0)
+        check_uci_output(e.text(), goes=goes, readies=readies)
+    finally:
+        e.cleanup()
+
+
+def case_uci_isready_and_stop(binary, rng):
+    """isready during go infinite and go ponder is answered at once; stop and
+    ponderhit give one bestmove each, at the time the protocol says."""
+    e = Engine(binary, {"openings.bok": ""})
+    try:
+        uci_start(e, ["setoption name Ponder value true"])
+        goes = readies = 0
+        mark = 0
+        for _ in range(3):
+            kind = rng.choice(["infinite", "ponder", "ponderhit"])
+            e.send("position startpos moves e2e4 e7e5\n")
+            if kind == "infinite":
+                e.send("go infinite\n")
+            else:
+                e.send("go ponder wtime 2000 btime 2000\n")
+            goes += 1
+            for _ in range(rng.randint(1, 20)):
+                e.send("isready\n")
+                readies += 1
+                mark = e.wait_for("readyok\n", timeout=10, after=mark)
+            time.sleep(rng.uniform(0, 0.5))
+            if "bestmove" in e.text()[e.text().rfind("readyok"):]:
+                raise Failure("bestmove before stop or ponderhit (%s)" % kind)
+            e.send("ponderhit\n" if kind == "ponderhit" else "stop\n")
+            mark = e.wait_for("bestmove ", timeout=30, after=mark)
+        e.send("isready\nquit\n")
+        readies += 1
+        e.finish(0)
+        check_uci_output(e.text(), goes=goes, readies=readies)
+    finally:
+        e.cleanup()
+
+
+def case_uci_quit(binary, rng):
+    """quit at odd moments in UCI mode: idle, searching, infinite, pondering,
+    or input ending instead."""
+    e = Engine(binary, {"openings.bok": ""})
+    try:
+        uci_start(e)
+        when = rng.choice(["idle", "movetime", "infinite", "ponder", "eof"])
+        if when != "idle":
+            e.send("position startpos\n")
+            e.send({"movetime": "go movetime 2000\n", "infinite": "go infinite\n",
+                    "ponder": "go ponder wtime 60000 btime 60000\n",
+                    "eof": "go infinite\n"}[when])
+        time.sleep(rng.uniform(0, 0.5))
+        if when != "eof":
+            e.send("quit\n")
+        e.finish(0)
+        check_uci_output(e.text())
+    finally:
+        e.cleanup()
+
+
+def case_uci_long_game(binary, rng):
+    """A game of hundreds of moves sent whole in each position line, as GUIs do."""
+    e = Engine(binary, {"openings.bok": ""})
+    try:
+        uci_start(e)
+        # Knights out and back: legal for as long as we like (the fifty-move
+        # rule aside, which the engine only scores).
+        shuffle = ["g1f3", "g8f6", "f3g1", "f6g8"]
+        moves = ["e2e4", "e7e5"] + shuffle * rng.randint(20, 150)
+        e.send("position startpos moves %s\ngo depth 3\nisready\n" % " ".join(moves))
+        e.wait_for("readyok\n", timeout=60)
+        e.send("quit\n")
+        e.finish(0)
+        check_uci_output(e.text(), goes=1)
+        if "info string illegal" in e.text():
+            raise Failure("a legal game was refused:\n" + e.text()[-500:])
+    finally:
+        e.cleanup()
+
+
 CASES = [
     ("line_lengths", case_line_lengths),
     ("binary_bytes", case_binary_bytes),
@@ -406,6 +573,10 @@ CASES = [
     ("new_force_pondering", case_new_force_pondering),
     ("setboard_malformed", case_setboard_malformed),
     ("overlong_pondering", case_overlong_pondering),
+    ("uci_hostile", case_uci_hostile),
+    ("uci_isready_and_stop", case_uci_isready_and_stop),
+    ("uci_quit", case_uci_quit),
+    ("uci_long_game", case_uci_long_game),
 ]
 # Only in full runs: ten seconds of thinking on one test-suite position.
 SLOW_CASES = [("quit_testsuite_search", lambda b, r: case_quit_testsuite(b, r, True))]

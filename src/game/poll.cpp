@@ -5,6 +5,7 @@
 
 #include "board/notation.h"
 #include "game/turn.h"
+#include "game/uci.h"
 #include "game/xboard.h"
 #include "search/state.h"
 #include "search/time.h"
@@ -54,6 +55,10 @@ void opponent_move(const move& m) {
 }  // namespace
 
 void poll_input(board* b) {
+  if (uci_mode) {
+    uci_poll(b);
+    return;
+  }
   const bool on_opponent_time =
       (search_state & (SEARCH_FINDING_PONDER_MOVE | SEARCH_PONDERING)) != 0;
   // "quit" or the end of input ends the run whatever waits before it, even a

@@ -436,6 +436,7 @@ void set_clocks(const go_request& r, const board* b) {
   const long long opp = white ? r.btime : r.wtime;
   const long long inc = white ? r.winc : r.binc;
   fixed_time = 0;
+  moves_to_go = 0;
   if (own != NOT_GIVEN) {
     // The engine's clock; a negative one (a lagging interface) counts as empty.
     engine_time = clamp_to(own - move_overhead, MAX_CLOCK_MS);
@@ -446,6 +447,7 @@ void set_clocks(const go_request& r, const board* b) {
       // holds the time saved on earlier moves, so none is carried forward.
       timectrl = 1;
       moves_per_session = clamp_to(r.movestogo, MAX_MOVES_PER_SESSION);
+      moves_to_go = moves_per_session;
       base_time = engine_time;
       game_time_used = 0;
       game_time_budget = 0;
@@ -607,6 +609,9 @@ void stop_search(bool left) {
 
 void enter_uci_mode() {
   uci_mode = 1;
+  // The console's prompt stands unfinished on standard error; an interface that
+  // reads both streams as one would see it before "id name" otherwise.
+  fprintf(stderr, "\n");
   // The interface's stream is a copy of standard output; standard output
   // itself goes nowhere, whatever prints to it.
   fflush(stdout);
@@ -723,24 +728,28 @@ void uci_poll(board*) {
     go.limit_reached = true;
     search_aborted = 1;
   }
-  // 2. A line waits for the loop: nothing more is looked at.
-  if (search_state & SEARCH_INPUT_DEFERRED) return;
-  input_line waiting;
-  if (!input_peek(&waiting)) {
-    // No "stop" can come any more.
-    if (input_exhausted() && (go.infinite || go.ponder || go.unlimited)) stop_search(false);
+  // 2. "quit" waiting anywhere, or the end of input: stop at once; the loop
+  // answers what waits before it and ends the run.
+  if (input_quit_pending()) {
+    stop_search(true);
     return;
   }
-  // 3. The line.
-  if (waiting.overlong) {
-    send("info string line too long, ignored");
+  // 3. A line waits for the loop: nothing more is looked at.
+  if (search_state & SEARCH_INPUT_DEFERRED) return;
+  std::string line;
+  int overlong = 0;
+  if (!input_peek_text(&line, &overlong)) return;
+  if (overlong > 1) {
+    uci_line_too_long();
     input_take();
     return;
   }
-  char line[INPUT_BUFFER_SIZE];
-  memcpy(line, waiting.text, sizeof line);
-  line[sizeof line - 1] = '\0';
-  if (uci_search_line(line) == UCI_LINE_TAKEN) input_take();
+  if (uci_search_line(line.c_str()) == UCI_LINE_TAKEN) input_take();
+}
+
+void uci_line_too_long() {
+  write_log("Input line too long, ignored.");
+  send("info string line too long (more than %d characters), ignored", INPUT_LONG_LINE);
 }
 
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count) {

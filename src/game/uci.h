@@ -34,6 +34,9 @@ uci_poll_result uci_search_line(const char* line);
 // "go nodes", then hands a waiting line to uci_search_line.
 void uci_poll(board* b);
 
+// A line longer than even UCI mode takes: logged and answered.
+void uci_line_too_long();
+
 // Called by iterative_deepening after each completed depth in UCI mode: one
 // info line with the score, nodes, time and principal variation.
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count);

@@ -13,6 +13,7 @@ int engine_time = 300000;
 int opponent_time = 300000;
 int base_time = 300000;
 int moves_per_session = 40;
+int moves_to_go = 0;
 int increment = 0;
 int timectrl = 1;
 int fixed_time = 0;
@@ -73,7 +74,8 @@ int64_t low_clock_budget(const board* b, int64_t t, int64_t plain, int own) {
   const int64_t left = std::max(0, own - LOW_CLOCK_RESERVE_MS);
   if (timectrl == 1) {
     const int session = std::max(1, moves_per_session);
-    const int moves_left = session - (std::max(0, b->half_move_number) / 2) % session;
+    const int moves_left = moves_to_go > 0 ? moves_to_go
+                                           : session - (std::max(0, b->half_move_number) / 2) % session;
     return std::clamp<int64_t>(std::min<int64_t>(t, left / std::max(4, moves_left + 2)), 0, left);
   }
   return std::clamp<int64_t>(std::min(plain, left / 4), 0, left);

@@ -15,6 +15,7 @@ extern int engine_time;        // engine's remaining clock time
 extern int opponent_time;      // opponent's remaining clock time
 extern int base_time;          // one period of a conventional control
 extern int moves_per_session;  // moves per period of a conventional control
+extern int moves_to_go;        // moves left to the control when the interface says (UCI), else 0
 extern int increment;          // increment per move
 extern int timectrl;           // 1 conventional, 2 incremental, 3 whole game
 extern int fixed_time;         // flag: fixed time per move

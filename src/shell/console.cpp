@@ -9,6 +9,7 @@
 #include "epd/testsuite.h"
 #include "game/result.h"
 #include "game/turn.h"
+#include "game/uci.h"
 #include "game/xboard.h"
 #include "search/picker.h"
 #include "search/time.h"
@@ -34,6 +35,7 @@ void show_help() {
   printf("humanwhite                Human plays white (default)\n");
   printf("engineblack               Computer plays black (default)\n");
   printf("humanblack                Human plays black\n");
+  printf("uci                       Enter UCI mode\n");
   printf("xboard                    Enter xboard mode\n\n");
   printf("?                         Show help\n");
   printf("help                      Show help\n");
@@ -156,6 +158,8 @@ void enter_xboard_mode() {
 void console_command(char* line, board* b, loop_state& state) {
   if (strcmp(line, "xboard") == 0) {  // 1
     enter_xboard_mode();
+  } else if (strcmp(line, "uci") == 0) {
+    enter_uci_mode();
   } else if (strcmp(line, "hist") == 0) {  // 2
   } else if (strcmp(line, "quit") == 0) {  // 3
     state.loop_running = 0;

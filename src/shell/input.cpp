@@ -26,6 +26,7 @@ std::mutex queue_mutex;
 std::condition_variable line_waiting;  // the main thread: a line, or the end of input
 std::condition_variable room_free;     // the reader: room in the queue, or stop
 input_line queue[INPUT_QUEUE_LINES];
+std::string long_text[INPUT_QUEUE_LINES];  // the whole text of an overlong line
 int queue_head = 0;
 int queue_count = 0;
 int quit_lines = 0;  // "quit" lines in the queue
@@ -44,8 +45,10 @@ void publish_locked() {
   quit_waiting.store(quit_lines > 0 ? 1 : 0, std::memory_order_release);
 }
 
-void push_locked(const input_line& l) {
-  queue[(queue_head + queue_count) % INPUT_QUEUE_LINES] = l;
+void push_locked(const input_line& l, std::string&& whole) {
+  const int slot = (queue_head + queue_count) % INPUT_QUEUE_LINES;
+  queue[slot] = l;
+  long_text[slot] = std::move(whole);
   queue_count++;
   if (is_quit(l)) quit_lines++;
   publish_locked();
@@ -53,12 +56,26 @@ void push_locked(const input_line& l) {
 }
 
 // The reader's hand-over: waits for room; false once the thread is to stop.
-bool deliver(const input_line& l) {
+bool deliver(const input_line& l, std::string&& whole) {
   std::unique_lock<std::mutex> lock(queue_mutex);
   room_free.wait(lock, [] { return queue_count < INPUT_QUEUE_LINES || stopping; });
   if (stopping) return false;
-  push_locked(l);
+  push_locked(l, std::move(whole));
   return true;
+}
+
+// The queue entry for a line of len characters.
+input_line entry_for(const char* text, size_t len, std::string* whole) {
+  input_line l{};
+  if (len <= static_cast<size_t>(MAX_LINE)) {
+    memcpy(l.text, text, len);
+  } else if (len <= static_cast<size_t>(INPUT_LONG_LINE)) {
+    l.overlong = 1;
+    whole->assign(text, len);
+  } else {
+    l.overlong = 2;
+  }
+  return l;
 }
 
 // Waits until standard input can be read (data, its end or an error); false
@@ -77,26 +94,24 @@ bool wait_for_input() {
 
 // Assembles lines from the bytes of standard input.
 struct line_builder {
-  char text[INPUT_BUFFER_SIZE];
+  char text[INPUT_LONG_LINE + 2];
   int len = 0;
-  bool overlong = false;
+  bool too_long = false;
   bool any = false;
 
   void add(char c) {
     any = true;
-    if (len < MAX_LINE + 1)
+    if (len < INPUT_LONG_LINE + 1)
       text[len++] = c;
     else
-      overlong = true;
+      too_long = true;
   }
-  input_line finish() {
-    input_line l{};
+  input_line finish(std::string* whole) {
     if (len > 0 && text[len - 1] == '\r') len--;
-    if (len > MAX_LINE) overlong = true;
-    if (!overlong) memcpy(l.text, text, static_cast<size_t>(len));
-    l.overlong = overlong ? 1 : 0;
+    const size_t n = too_long ? static_cast<size_t>(INPUT_LONG_LINE) + 1 : static_cast<size_t>(len);
+    const input_line l = entry_for(text, n, whole);
     len = 0;
-    overlong = false;
+    too_long = false;
     any = false;
     return l;
   }
@@ -117,7 +132,11 @@ void* input_thread(void*) {
       }
       if (have <= 0) {
         // End of input (or a read error): a last line without its newline counts.
-        if (line.any && !deliver(line.finish())) return nullptr;
+        std::string whole;
+        if (line.any) {
+          const input_line l = line.finish(&whole);
+          if (!deliver(l, std::move(whole))) return nullptr;
+        }
         input_end();
         return nullptr;
       }
@@ -127,8 +146,9 @@ void* input_thread(void*) {
       line.add(c);
       continue;
     }
-    const input_line l = line.finish();
-    if (!deliver(l)) return nullptr;
+    std::string whole;
+    const input_line l = line.finish(&whole);
+    if (!deliver(l, std::move(whole))) return nullptr;
     // "quit" ends the run: nothing after it is wanted, and the thread must not
     // sit in a read the shut-down would wait for.
     if (is_quit(l)) return nullptr;
@@ -138,12 +158,15 @@ void* input_thread(void*) {
 }  // namespace
 
 bool input_push(const char* text, int overlong) {
+  std::string whole;
   input_line l{};
-  if (!overlong) snprintf(l.text, sizeof l.text, "%s", text);
-  l.overlong = overlong ? 1 : 0;
+  if (overlong)
+    l.overlong = overlong;
+  else
+    l = entry_for(text, strlen(text), &whole);
   std::lock_guard<std::mutex> lock(queue_mutex);
   if (queue_count == INPUT_QUEUE_LINES) return false;
-  push_locked(l);
+  push_locked(l, std::move(whole));
   return true;
 }
 
@@ -158,6 +181,7 @@ void input_reset() {
   queue_head = 0;
   queue_count = 0;
   quit_lines = 0;
+  for (std::string& t : long_text) t.clear();
   stopping = false;
   input_closed.store(0, std::memory_order_release);
   publish_locked();
@@ -170,10 +194,20 @@ bool input_peek(input_line* line) {
   return true;
 }
 
+bool input_peek_text(std::string* text, int* overlong) {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (queue_count == 0) return false;
+  const input_line& l = queue[queue_head];
+  *overlong = l.overlong;
+  *text = l.overlong ? long_text[queue_head] : std::string(l.text);
+  return true;
+}
+
 void input_take() {
   std::lock_guard<std::mutex> lock(queue_mutex);
   if (queue_count == 0) return;
   if (is_quit(queue[queue_head])) quit_lines--;
+  long_text[queue_head].clear();
   queue_head = (queue_head + 1) % INPUT_QUEUE_LINES;
   queue_count--;
   publish_locked();

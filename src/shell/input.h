@@ -14,20 +14,26 @@
 //
 // Lines hold at most 98 characters; a longer one is delivered empty with its
 // overlong flag set, a carriage return before the newline is dropped, and a last
-// line without a newline is delivered at the end of input.
+// line without a newline is delivered at the end of input. UCI mode takes
+// longer lines (a long game's "position ... moves"): up to INPUT_LONG_LINE
+// characters the whole text is kept beside the queue, for input_peek_text.
 //
 // All functions are for the main thread, except where a test feeds lines
 // through input_push instead of a reader thread.
 #pragma once
 
 #include <atomic>
+#include <string>
 
 constexpr int INPUT_BUFFER_SIZE = 100;  // a line holds at most 98 characters
 constexpr int INPUT_QUEUE_LINES = 64;
+constexpr int INPUT_LONG_LINE = 16382;  // characters of the longest line UCI mode takes
 
 struct input_line {
   char text[INPUT_BUFFER_SIZE];
-  int overlong;  // the line was longer than 98 characters; text is ""
+  // 0, or 1: longer than 98 characters (text is ""; input_peek_text has the
+  // line), or 2: longer than INPUT_LONG_LINE too (nothing is kept).
+  int overlong;
 };
 
 // Set while at least one line waits: a test without a lock, for the search.
@@ -43,6 +49,9 @@ void stop_input_thread();
 
 // Copies the oldest waiting line into *line; false when none waits.
 bool input_peek(input_line* line);
+// The whole text of the oldest waiting line, also one over 98 characters (""
+// when even INPUT_LONG_LINE is too short for it); false when none waits.
+bool input_peek_text(std::string* text, int* overlong);
 // Removes the oldest waiting line (the one input_peek showed); nothing if none.
 void input_take();
 // Blocks until a line waits or input has ended.
@@ -50,8 +59,9 @@ void input_wait();
 // A "quit" line waits (anywhere in the queue), or input has ended.
 bool input_quit_pending();
 
-// Queues a line as the reader does; false when the queue is full. The reader's
-// own path, and how tests feed lines without a thread.
+// Queues a line as the reader does (a text over 98 characters as an overlong
+// line); false when the queue is full. The reader's own path, and how tests
+// feed lines without a thread.
 bool input_push(const char* text, int overlong);
 // Ends input as the reader does at the end of standard input.
 void input_end();

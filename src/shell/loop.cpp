@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "board/fen.h"
 #include "game/record.h"
 #include "game/turn.h"
+#include "game/uci.h"
 #include "game/xboard.h"
 #include "search/hash.h"
 #include "search/picker.h"
@@ -20,7 +22,9 @@ namespace {
 void prompt() { fprintf(stderr, ">"); }
 
 void report_overlong_line() {
-  if (xboard_mode) {
+  if (uci_mode) {
+    uci_line_too_long();
+  } else if (xboard_mode) {
     write_log("Input line too long, ignored.");
     printf("Error (line too long): line ignored\n");
   } else {
@@ -50,6 +54,7 @@ void command_loop() {
 
   // 4. Line buffer, board, killer table.
   input_line line;
+  std::string long_line;
   board game_board{};
   alloc_killer_table(max_depth);
 
@@ -57,8 +62,8 @@ void command_loop() {
   set_board_from_fen(&game_board, START_FEN);
   clear_move_history();
 
-  // 6. Prompt.
-  if (!xboard_mode) prompt();
+  // 6. Prompt, at the console only.
+  if (!xboard_mode && !uci_mode) prompt();
 
   while (state.loop_running) {
     // End of input once every line before it has been handled: end as after "quit".
@@ -66,7 +71,7 @@ void command_loop() {
       state.game_started = 0;
       state.loop_running = 0;
       stop_input_thread();
-      if (!xboard_mode) prompt();
+      if (!xboard_mode && !uci_mode) prompt();
       break;
     }
 
@@ -82,11 +87,17 @@ void command_loop() {
       continue;
     }
 
-    // 3.-5. Take the line. "quit" stops the reader first, which reads nothing after
+    // 3.-5. Take the line (UCI mode takes it whole, also when it is longer than
+    // 98 characters). "quit" stops the reader first, which reads nothing after
     // it, so the shut-down never waits on standard input.
     char* line_buffer = line.text;
-    const int overlong = line.overlong;
-    if (!overlong && strcmp(line_buffer, "quit") == 0) {
+    int overlong = line.overlong;
+    if (uci_mode && overlong == 1 && input_peek_text(&long_line, &overlong)) {
+      line_buffer = long_line.data();
+      overlong = 0;
+    }
+    const bool quit = uci_mode ? uci_quit_line(line_buffer) : strcmp(line_buffer, "quit") == 0;
+    if (!overlong && quit) {
       state.game_started = 0;
       state.loop_running = 0;
       stop_input_thread();
@@ -96,6 +107,9 @@ void command_loop() {
     // 6. Match the line.
     if (overlong) {
       report_overlong_line();
+    } else if (uci_mode) {
+      write_log(line_buffer);
+      uci_command(line_buffer, &game_board, state.loop_running);
     } else if (xboard_mode) {
       write_log(line_buffer);
       xboard_command(line_buffer, &game_board, state.game_started, state.in_book,
@@ -104,8 +118,8 @@ void command_loop() {
       console_command(line_buffer, &game_board, state);
     }
 
-    // 7. Prompt, unless the line switched to xboard mode.
-    if (!xboard_mode) prompt();
+    // 7. Prompt, unless the line switched to xboard or UCI mode.
+    if (!xboard_mode && !uci_mode) prompt();
   }
 
   free_killer_table();

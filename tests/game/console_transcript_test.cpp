@@ -27,6 +27,7 @@ const std::string HELP =
     "humanwhite                Human plays white (default)\n"
     "engineblack               Computer plays black (default)\n"
     "humanblack                Human plays black\n"
+    "uci                       Enter UCI mode\n"
     "xboard                    Enter xboard mode\n\n"
     "?                         Show help\n"
     "help                      Show help\n"

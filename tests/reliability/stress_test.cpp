@@ -37,7 +37,7 @@ TEST(Stress, EveryCaseOnceWithAFixedSeed) {
   if (system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const run_result r = run_stress("--quick --seed 1 --case-timeout 90");
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("stress: 11 cases run, 0 failed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("stress: 15 cases run, 0 failed"), std::string::npos) << r.output;
 }
 
 // A line over 98 characters while the engine looked for a move to predict used

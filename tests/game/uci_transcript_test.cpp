@@ -1,0 +1,299 @@
+// The real program driven through standard input in UCI mode.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "game_fixture.h"
+#include "support/game_driver.h"
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string UCI_ANSWER =
+    "id name Quelmark 0.80 ZQ\n"
+    "id author the Quelmark developers\n"
+    "option name Ponder type check default false\n"
+    "option name OwnBook type check default true\n"
+    "option name Move Overhead type spin default 0 min 0 max 5000\n"
+    "uciok\n";
+
+// Output after the start-up lines, which stay as in every mode.
+std::string after_start(const std::string& out) {
+  const std::string mark = "Search thread started\n";
+  size_t at = out.find(mark);
+  return at == std::string::npos ? out : out.substr(at + mark.size());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Every line a protocol line: no console text reaches the interface.
+::testing::AssertionResult only_uci_lines(const std::string& text) {
+  static const std::regex line(
+      "(id (name|author) .*|option name .*|uciok|readyok|info .*|bestmove [a-h1-8qrbn0]+( ponder "
+      "[a-h1-8qrbn]+)?)");
+  for (const std::string& l : lines_of(text))
+    if (!std::regex_match(l, line)) return ::testing::AssertionFailure() << "not a UCI line: " << l;
+  return ::testing::AssertionSuccess();
+}
+
+int count_of(const std::string& text, const std::string& line_start) {
+  int n = 0;
+  for (const std::string& l : lines_of(text)) n += l.rfind(line_start, 0) == 0;
+  return n;
+}
+
+// The move of the (only) bestmove line at or after from; "" when none.
+std::string best_move(const std::string& text, size_t from = 0) {
+  std::smatch m;
+  const std::string rest = text.substr(from);
+  static const std::regex best("bestmove (\\S+)");
+  return std::regex_search(rest, m, best) ? m[1].str() : "";
+}
+
+bool legal_in(const char* fen, const std::vector<std::string>& moves) {
+  game_test_reset();
+  board b = game_board(fen);
+  for (const std::string& text : moves) {
+    move m{};
+    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b)) return false;
+    make_move(&b, &m, 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(UciTranscript, HandshakeOptionsAndQuit) {
+  int status = -1;
+  const std::string out = run_engine(
+      "uci\nisready\nsetoption name Ponder value true\nsetoption name OwnBook value false\n"
+      "setoption name Move Overhead value 30\nregister later\ndebug on\ndebug off\nucinewgame\n"
+      "isready\nquit\n",
+      "", &status);
+  EXPECT_EQ(status, 0);
+  // Nothing after "quit" either: the console's goodbye line stays off the stream.
+  EXPECT_EQ(after_start(out), UCI_ANSWER + "readyok\nreadyok\n");
+}
+
+TEST(UciTranscript, EveryLineReceivedIsLogged) {
+  engine_session s;
+  s.send("uci");
+  s.send("position startpos moves e2e4");
+  s.send("nonsense here");
+  s.send("isready");
+  ASSERT_NE(s.expect("readyok\n"), std::string::npos);
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string log = s.read_file("log.info");
+  EXPECT_NE(log.find("\nuci\nposition startpos moves e2e4\nnonsense here\nisready\nquit\n"),
+            std::string::npos)
+      << log;
+}
+
+// A search from the start position when no position was sent; the line is
+// longer than the console's 98 characters.
+TEST(UciTranscript, GoWithoutPositionAndLongPositionLines) {
+  int status = -1;
+  std::string out = run_engine("uci\nsetoption name OwnBook value false\ngo depth 3\nquit\n", "", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(only_uci_lines(after_start(out)));
+  EXPECT_TRUE(legal_in(START, {best_move(out)})) << out;
+
+  std::string moves;
+  std::vector<std::string> played;
+  for (int i = 0; i < 10; i++)
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
+      moves += std::string(" ") + m;
+      played.push_back(m);
+    }
+  const std::string line = "position startpos moves e2e4 e7e5" + moves;
+  ASSERT_GT(line.size(), 98u);
+  out = run_engine("uci\nsetoption name OwnBook value false\n" + line + "\ngo depth 3\nquit\n", "",
+                   &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count_of(out, "info string"), 0) << out;
+  played.insert(played.begin(), {"e2e4", "e7e5"});
+  played.push_back(best_move(out));
+  EXPECT_TRUE(legal_in(START, played)) << out;
+}
+
+TEST(UciTranscript, IsreadyDuringASearchAndStopDuringInfinite) {
+  engine_session s;
+  s.send("uci");
+  s.send("position startpos moves e2e4 e7e5");
+  s.send("go infinite");
+  size_t at = s.expect("info depth 3 ");
+  ASSERT_NE(at, std::string::npos);
+  s.send("isready");
+  at = s.expect("readyok\n", at);
+  ASSERT_NE(at, std::string::npos);
+  // Answered while the search goes on (an infinite one ends only on stop).
+  EXPECT_EQ(count_of(s.output(), "bestmove"), 0);
+  s.send("stop");
+  ASSERT_NE(s.expect("bestmove ", at), std::string::npos);
+  s.send("isready");
+  ASSERT_NE(s.expect("readyok\n", at), std::string::npos);
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_TRUE(only_uci_lines(out));
+  EXPECT_EQ(count_of(out, "bestmove"), 1);
+  const std::vector<std::string> moves = {"e2e4", "e7e5", best_move(out)};
+  EXPECT_TRUE(legal_in(START, moves)) << out;
+}
+
+// go ponder: no bestmove until ponderhit (then the search finishes on its
+// clock) or stop (at once).
+TEST(UciTranscript, PonderhitAndStopDuringPonder) {
+  for (const char* ending : {"ponderhit", "stop"}) {
+    SCOPED_TRACE(ending);
+    engine_session s;
+    s.send("uci");
+    s.send("setoption name Ponder value true");
+    s.send("position startpos moves e2e4 e7e5 g1f3");
+    s.send("go ponder wtime 2000 btime 2000 winc 0 binc 0");
+    size_t at = s.expect("info depth 4 ");
+    ASSERT_NE(at, std::string::npos);
+    s.send("isready");
+    at = s.expect("readyok\n", at);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(count_of(s.output(), "bestmove"), 0);
+    s.send(ending);
+    ASSERT_NE(s.expect("bestmove ", at), std::string::npos);
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = after_start(s.output());
+    EXPECT_TRUE(only_uci_lines(out));
+    EXPECT_EQ(count_of(out, "bestmove"), 1);
+    EXPECT_TRUE(legal_in(START, {"e2e4", "e7e5", "g1f3", best_move(out)})) << out;
+  }
+}
+
+// A search that ends by itself (one legal move; a mate found) still holds its
+// bestmove back until stop or ponderhit in infinite and ponder mode.
+TEST(UciTranscript, EarlyEndHoldsTheAnswerBack) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    const char* release;
+    const char* best;
+  };
+  const Case cases[] = {
+      {"7k/8/8/8/8/8/6q1/K7 w - - 0 1", "go infinite", "stop", "a1b1"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go infinite", "stop", "a1a8"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go ponder wtime 1000 btime 1000", "ponderhit", "a1a8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    engine_session s;
+    s.send("uci");
+    s.send(std::string("position fen ") + c.fen);
+    s.send(c.go);
+    size_t at = s.expect("info depth 2 ");
+    ASSERT_NE(at, std::string::npos);
+    s.send("isready");
+    at = s.expect("readyok\n", at);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(count_of(s.output(), "bestmove"), 0);
+    s.send(c.release);
+    ASSERT_NE(s.expect(std::string("bestmove ") + c.best, at), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+  }
+}
+
+// The moves of the position line come into the game record: the third time
+// the position arises is a draw for the search, so a lost position is held.
+TEST(UciTranscript, PositionMovesReachingAThreefoldRepetition) {
+  int status = -1;
+  const std::string out = run_engine(
+      "uci\nposition fen 1q5k/8/8/8/8/8/8/6NK w - - 0 1 moves g1f3 h8g8 f3g1 g8h8 g1f3 h8g8 "
+      "f3g1 g8h8\ngo depth 6\nposition fen 1q5k/8/8/8/8/8/8/6NK w - - 0 1\ngo depth 6\nquit\n",
+      "", &status);
+  EXPECT_EQ(status, 0);
+  const size_t second = out.find("bestmove");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(out.find("info depth 6 score cp 0 "), std::string::npos) << out;
+  EXPECT_EQ(best_move(out), "g1f3");
+  // Without the moves the same position is simply lost.
+  EXPECT_EQ(out.find("score cp 0 ", second), std::string::npos) << out;
+}
+
+TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
+  int status = -1;
+  const std::string out = run_engine(
+      "uci\n"
+      "position startpos moves e2e4 e7e5\n"
+      "position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1\n"
+      "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 a7a1 g8f6\n"
+      "hello there\n" +
+      std::string(20000, 'x') +
+      "\nsetoption name Hash value 128\n"
+      "setoption name OwnBook value perhaps\n"
+      "go depth two\n"
+      "quit\n",
+      "", &status);
+  EXPECT_EQ(status, 0);
+  const std::string got = after_start(out);
+  EXPECT_TRUE(only_uci_lines(got)) << got;
+  const std::vector<std::string> want = {
+      "info string illegal FEN, position not changed: rnbqkbnr/pppppppp/8/8 w KQkq - 0 1",
+      "info string illegal move a7a1, position set up to the move before it",
+      "info string unknown command: hello there",
+      "info string line too long (more than 16382 characters), ignored",
+      "info string unknown option Hash",
+      "info string option OwnBook takes true or false",
+      "info string go: depth takes a number, ignored",
+      "info string go: unknown word two, ignored",
+  };
+  size_t at = 0;
+  for (const std::string& w : want) {
+    at = got.find(w + "\n", at);
+    EXPECT_NE(at, std::string::npos) << w << "\n" << got;
+    if (at == std::string::npos) break;
+  }
+  // The search ran on the position as far as it was valid: after f1c4.
+  EXPECT_TRUE(legal_in(START, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", best_move(out)})) << out;
+  EXPECT_EQ(count_of(got, "bestmove"), 1);
+}
+
+// The book while the game replays from the start position, and the word when
+// it is left; not at all with OwnBook off.
+TEST(UciTranscript, OwnBook) {
+  const std::string book = "e2e4e7e5g1f3\n";
+  int status = -1;
+  std::string out = run_engine("uci\nposition startpos\ngo wtime 10000 btime 10000\n"
+                               "position startpos moves e2e4 e7e5\ngo wtime 10000 btime 10000\n"
+                               "position startpos moves e2e4 e7e5 g1f3 b8c6\ngo depth 3\nquit\n",
+                               book, &status);
+  EXPECT_EQ(status, 0);
+  const std::string got = after_start(out);
+  EXPECT_EQ(got.find("info string book move e2e4\nbestmove e2e4\n"), UCI_ANSWER.size()) << got;
+  EXPECT_NE(got.find("info string book move g1f3\nbestmove g1f3\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("info string out of book\n"), std::string::npos) << got;
+  out = run_engine("uci\nsetoption name OwnBook value false\nposition startpos\ngo depth 2\nquit\n",
+                   book, &status);
+  EXPECT_EQ(after_start(out).find("book"), std::string::npos) << out;
+}
+
+// Console mode and xboard mode do not know "uci" once in xboard mode; the
+// console help lists it.
+TEST(UciTranscript, OnlyTheConsoleEntersUciMode) {
+  std::string out = run_engine("xboard\nuci\nquit\n");
+  EXPECT_EQ(after_start(out), "\nError (unknown command): uci\nInput thread exited gracefully.\n");
+  out = run_engine("help\nquit\n");
+  EXPECT_NE(out.find("uci                       Enter UCI mode\n"), std::string::npos);
+}
