@@ -175,7 +175,11 @@ void xboard_sd(const char* line) {
 }
 
 void xboard_time(const char* line) {
-  if (!read_clock(line, &engine_time)) refuse(line);
+  int ms = 0;
+  if (read_clock(line, &ms))
+    set_engine_time(ms);
+  else
+    refuse(line);
 }
 
 void xboard_otim(const char* line) {

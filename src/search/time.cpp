@@ -116,6 +116,11 @@ void stop_opponent_clock() {
   opponent_clock_start = -1;
 }
 
+void set_engine_time(int ms) {
+  engine_time = ms;
+  saved_engine_time = ms;
+}
+
 void restore_engine_clock() {
   engine_time = saved_engine_time;
   game_time_budget = saved_game_time_budget;

@@ -58,6 +58,10 @@ void stop_opponent_clock();
 // Puts back engine_time, game_time_budget and game_time_used as
 // start_engine_clock saved them.
 void restore_engine_clock();
+// The GUI's reading of the engine's clock. It also replaces the copy
+// start_engine_clock saved: a ponder search given up after the reading (the
+// GUI sends it with the opponent's move) puts back this clock, not the older one.
+void set_engine_time(int ms);
 
 // Sets time_per_move and max_time for a search in mode 1, 2 or 3 and prints
 // the budget.

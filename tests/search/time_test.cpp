@@ -415,6 +415,26 @@ TEST_F(TimeTest, ClocksRunAndStop) {
   EXPECT_EQ(opponent_clock_start, -1);
 }
 
+// The GUI sends our clock with the opponent's move, while we ponder; a ponder
+// search given up then must not put back the clock from before it (at the start
+// of a new period that was a second instead of twenty).
+TEST_F(TimeTest, ClockReadingSurvivesAGivenUpPonder) {
+  engine_time = 900;
+  fake_now = 1000;
+  start_engine_clock();
+  fake_now = 4000;
+  set_engine_time(21340);
+  stop_engine_clock();
+  restore_engine_clock();
+  EXPECT_EQ(engine_time, 21340);
+  // Without a reading the clock as it was is put back.
+  start_engine_clock();
+  fake_now = 5000;
+  stop_engine_clock();
+  restore_engine_clock();
+  EXPECT_EQ(engine_time, 21340);
+}
+
 TEST_F(TimeTest, PonderCreditMovesTheBudget) {
   board b{};
   engine_time = 20000;
