@@ -150,6 +150,11 @@ def main():
         print("illegal-move, forfeit or crash lines in xboard's debug log: %d" % len(bad))
         for l in bad[:5]:
             print("   ", l)
+    clocks_told = [c for g in told for c in g if c is not None]
+    if clocks_told:
+        clocks_told.sort()
+        print("clock %s was told before its moves: lowest %d ms, median %d ms" % (
+            ENGINE, clocks_told[0], clocks_told[len(clocks_told) // 2]))
     for name, rows in (("under 8 s", low), ("8 s or more", high)):
         seen = [r for r in rows if r]
         if seen:
