@@ -9,39 +9,13 @@
 #include "harness.h"
 #include "search/state.h"
 #include "shell/input.h"
-#include "shell/loop.h"
 #include "shell/settings.h"
-
-namespace {
-
-// The longest line UCI mode takes (a long game's "position ... moves").
-constexpr size_t LONGEST = 4096;
-
-// Lines split at newlines, a trailing carriage return dropped.
-std::vector<std::string> uci_lines(const uint8_t* data, size_t size) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i <= size; i++) {
-    if (i < size && data[i] != '\n') {
-      line.push_back(static_cast<char>(data[i]));
-      continue;
-    }
-    if (i == size && line.empty()) break;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() <= LONGEST) lines.push_back(line);
-    line.clear();
-  }
-  return lines;
-}
-
-void run(const char* line, board* b, int& running) { uci_command(line, b, running); }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   harness_init();
   uci_output_fd = open("/dev/null", O_WRONLY);
-  // No interface is there to send "stop": a search that waits for one ends.
+  // No interface is there to send "stop": input has ended, so every search
+  // stops at its first poll, as it does when a GUI goes away.
   input_closed.store(1);
   return 0;
 }
@@ -51,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   harness_reset(&b, 0);
   uci_mode = 1;
   int running = 1;
-  // The options and the game the last input left behind.
+  // Options and game as a fresh run has them (the last input may have changed them).
   for (const char* line : {"stop", "debug off", "setoption name OwnBook value true",
                            "setoption name Ponder value false",
                            "setoption name Move Overhead value 0", "ucinewgame"})
-    run(line, &b, running);
-  const std::vector<std::string> lines = uci_lines(data, size);
+    uci_command(line, &b, running);
+  const std::vector<std::string> lines = harness_lines(data, size, INPUT_LONG_LINE);
   for (size_t i = 0; i < lines.size(); i++) {
     char* line = harness_text(reinterpret_cast<const uint8_t*>(lines[i].data()), lines[i].size());
     // Every other line also as it would reach a search.
@@ -67,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       search_state = 0;
       search_aborted = 0;
     }
-    run(line, &b, running);
+    uci_command(line, &b, running);
     free(line);
     harness_cap_time();
     if (!harness_board_ok(&b, false)) harness_fail("a command left an inconsistent board");

@@ -127,7 +127,7 @@ void harness_cap_time() {
   if (fixed_move_time > 1000000000) fixed_move_time = 1000000000;
 }
 
-std::vector<std::string> harness_lines(const uint8_t* data, size_t size) {
+std::vector<std::string> harness_lines(const uint8_t* data, size_t size, size_t longest) {
   std::vector<std::string> lines;
   std::string line;
   for (size_t i = 0; i <= size; i++) {
@@ -137,7 +137,7 @@ std::vector<std::string> harness_lines(const uint8_t* data, size_t size) {
     }
     if (i == size && line.empty()) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() <= 98) lines.push_back(line);
+    if (line.size() <= longest) lines.push_back(line);
     line.clear();
   }
   return lines;

@@ -22,8 +22,9 @@ void harness_reset(board* b, int xboard);
 void harness_cap_time();
 
 // The lines the input thread would deliver: split at newlines, a trailing
-// carriage return dropped, lines over 98 characters left out.
-std::vector<std::string> harness_lines(const uint8_t* data, size_t size);
+// carriage return dropped, lines over longest characters left out (98 for the
+// console and xboard, more in UCI mode).
+std::vector<std::string> harness_lines(const uint8_t* data, size_t size, size_t longest = 98);
 
 // data as a terminated text in a buffer of exactly its length plus one, so
 // that a read past the terminator is caught.

@@ -65,7 +65,7 @@ fi
 # with a log of every line between them.
 protocol=()
 if ((uci)); then
-  protocol=(-fUCI -adapterCommand "polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
+  protocol=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
 fi
 
 rm -rf "$out" && mkdir -p "$out/quelmark" "$out/$opponent"

@@ -141,6 +141,38 @@ function ruleEnd(chess) {
   return null;
 }
 
+// Plays a coordinate move on the checker; null when it is not legal there.
+function checkedMove(chess, text) {
+  try {
+    return chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text.length > 4 ? text[4] : undefined });
+  } catch {
+    return null;
+  }
+}
+
+// Charges a move that took elapsed ms to the mover's clock (a new period
+// adds its time); a move after the clock ran out is an overrun.
+function chargeClock(g, clock, movesMade, mover, elapsed) {
+  const left = clock.get(mover) - elapsed;
+  if (left < 0) {
+    g.overruns++;
+    g.worstLateMs = Math.max(g.worstLateMs, -left);
+  }
+  movesMade.set(mover, movesMade.get(mover) + 1);
+  clock.set(mover, left + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
+}
+
+// Quits an engine at the end of a game: a hang, a crash or a sanitizer report counts.
+async function stopEngine(g, number, e) {
+  const how = await e.quit();
+  if (how === 'hang') g.hangs++;
+  if (how === 'crash') g.crashes++;
+  if (SANITIZER.test(e.err)) {
+    g.crashes++;
+    log(`game ${number} ${e.name} sanitizer:\n${e.err.slice(0, 3000)}`);
+  }
+}
+
 async function playGame(number) {
   const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [] };
   // The pondering side alternates with the colours: engine A ponders and plays White in odd games.
@@ -188,21 +220,9 @@ async function playGame(number) {
         break;
       }
       const elapsed = got.line.time - sent;
-      const left = clock.get(mover) - elapsed;
-      if (left < 0) {
-        g.overruns++;
-        g.worstLateMs = Math.max(g.worstLateMs, -left);
-      }
-      movesMade.set(mover, movesMade.get(mover) + 1);
-      clock.set(mover, left + (movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
+      chargeClock(g, clock, movesMade, mover, elapsed);
       const text = got.line.text.slice(5).trim();
-      let played = null;
-      try {
-        played = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text.length > 4 ? text[4] : undefined });
-      } catch {
-        played = null;
-      }
-      if (!played) {
+      if (!checkedMove(chess, text)) {
         g.illegal++;
         g.result = '*';
         g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
@@ -245,13 +265,7 @@ async function playGame(number) {
     else g.crashes++;
   }
   for (const e of [white, black]) {
-    const how = await e.quit();
-    if (how === 'hang') g.hangs++;
-    if (how === 'crash') g.crashes++;
-    if (SANITIZER.test(e.err)) {
-      g.crashes++;
-      log(`game ${number} ${e.name} sanitizer:\n${e.err.slice(0, 3000)}`);
-    }
+    await stopEngine(g, number, e);
     const pongs = e.lines.filter((l) => l.text.startsWith('pong ')).map((l) => Number(l.text.slice(5)));
     const want = pings.get(e);
     if (pongs.join(',') !== want.join(',')) g.pongsMissing += Math.max(1, want.length - pongs.length);
@@ -271,8 +285,7 @@ async function playGameUci(number) {
   const white = number % 2 ? a : b;
   const black = white === a ? b : a;
   const chess = new Chess();
-  const period = options.seconds * 1000;
-  const clock = new Map([[white, period], [black, period]]);
+  const clock = new Map([[white, options.seconds * 1000], [black, options.seconds * 1000]]);
   const movesMade = new Map([[white, 0], [black, 0]]);
   const cursor = new Map([[white, 0], [black, 0]]);
   const played = [];
@@ -331,22 +344,10 @@ async function playGameUci(number) {
       }
       const got = await waitBest(mover, clock.get(mover) + GRACE_MS);
       const elapsed = got.line.time - sent;
-      const left = clock.get(mover) - elapsed;
-      if (left < 0) {
-        g.overruns++;
-        g.worstLateMs = Math.max(g.worstLateMs, -left);
-      }
-      movesMade.set(mover, movesMade.get(mover) + 1);
-      clock.set(mover, left + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? period : 0));
+      chargeClock(g, clock, movesMade, mover, elapsed);
       const words = got.line.text.split(/\s+/);
       const text = words[1] || '';
-      let move = null;
-      try {
-        move = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text.length > 4 ? text[4] : undefined });
-      } catch {
-        move = null;
-      }
-      if (!move) {
+      if (!checkedMove(chess, text)) {
         g.illegal++;
         g.result = '*';
         g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
@@ -369,14 +370,7 @@ async function playGameUci(number) {
       // The pondering engine thinks on the move it predicted.
       if (mover === a && words[2] === 'ponder' && words[3]) {
         const predicted = words[3];
-        const probe = new Chess(chess.fen());
-        let ok = false;
-        try {
-          ok = !!probe.move({ from: predicted.slice(0, 2), to: predicted.slice(2, 4), promotion: predicted.length > 4 ? predicted[4] : undefined });
-        } catch {
-          ok = false;
-        }
-        if (!ok) {
+        if (!checkedMove(new Chess(chess.fen()), predicted)) {
           g.illegal++;
           g.result = '*';
           g.reason = `illegal ponder move ${predicted} by ${mover.name} at ${chess.fen()}`;
@@ -400,14 +394,7 @@ async function playGameUci(number) {
     else g.crashes++;
   }
   for (const e of [white, black]) {
-    const how = await e.quit();
-    if (how === 'hang') g.hangs++;
-    if (how === 'crash') g.crashes++;
-    if (SANITIZER.test(e.err)) {
-      g.crashes++;
-      log(`game ${number} ${e.name} sanitizer:\n${e.err.slice(0, 3000)}`);
-    }
-    // Every go had exactly one bestmove: none may be left over.
+    await stopEngine(g, number, e);
     e.cleanup();
   }
   log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} ponder hits ${g.ponderHits} misses ${g.ponderMisses} moves ${g.moves.join(' ')}`);

@@ -4,6 +4,7 @@
 
 #include "board/fen.h"
 #include "board/legal.h"
+#include "board/makemove.h"
 #include "board/notation.h"
 #include "game/record.h"
 #include "game/result.h"
@@ -27,6 +28,23 @@ board game_board(const char* fen) {
   set_board_from_fen(&b, fen);
   testing::internal::GetCapturedStdout();
   return b;
+}
+
+bool legal_moves_from(board b, const std::vector<std::string>& moves) {
+  for (const std::string& text : moves) {
+    move m{};
+    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b)) return false;
+    make_move(&b, &m, 0);
+  }
+  return true;
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
 }
 
 void play_moves(board* b, const std::string& moves) {

@@ -85,14 +85,6 @@ class Uci : public ::testing::Test {
   off_t read_at_ = 0;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // The same position and counters (keys and the castled marks aside, which a
 // set-up cannot know).
 bool same_position(const board& a, const board& b) {
@@ -103,16 +95,6 @@ bool same_position(const board& a, const board& b) {
          (a.castling[BLACK] & 3) == (b.castling[BLACK] & 3) && a.passant == b.passant &&
          a.fifty_move_countdown == b.fifty_move_countdown &&
          a.half_move_number == b.half_move_number;
-}
-
-// Plays coordinate moves on a copy of b; false at the first illegal one.
-bool legal_line(board b, const std::vector<std::string>& moves) {
-  for (const std::string& text : moves) {
-    move m{};
-    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b)) return false;
-    make_move(&b, &m, 0);
-  }
-  return true;
 }
 
 std::vector<std::string> words_after(const std::string& line, const std::string& key) {
@@ -249,7 +231,7 @@ TEST_F(Uci, GoMapsOntoTheTimeControlSettings) {
 // ends the search, with a legal move to predict after it.
 TEST_F(Uci, InfoLinesAndOneBestmove) {
   run("position startpos moves e2e4 c7c5 g1f3");
-  const std::vector<std::string> lines = lines_of(run("go depth 5"));
+  const std::vector<std::string> lines = text_lines(run("go depth 5"));
   ASSERT_GE(lines.size(), 2u);
   const std::regex info("info depth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
   for (size_t i = 0; i + 1 < lines.size(); i++) {
@@ -258,12 +240,12 @@ TEST_F(Uci, InfoLinesAndOneBestmove) {
     // One line per completed depth, 2 to 5, then the final word on the search.
     const int d = std::stoi(m[1]);
     EXPECT_EQ(d, i + 2 < lines.size() ? static_cast<int>(i) + 2 : 5) << lines[i];
-    EXPECT_TRUE(legal_line(b_, words_after(lines[i], "pv"))) << lines[i];
+    EXPECT_TRUE(legal_moves_from(b_, words_after(lines[i], "pv"))) << lines[i];
   }
   const std::regex best("bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines.back(), m, best)) << lines.back();
-  EXPECT_TRUE(legal_line(b_, {m[1], m[2]}));
+  EXPECT_TRUE(legal_moves_from(b_, {m[1], m[2]}));
   EXPECT_EQ(words_after(lines[lines.size() - 2], "pv")[0], m[1]);
 }
 

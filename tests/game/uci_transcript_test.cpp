@@ -31,27 +31,19 @@ std::string after_start(const std::string& out) {
   return at == std::string::npos ? out : out.substr(at + mark.size());
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // Every line a protocol line: no console text reaches the interface.
 ::testing::AssertionResult only_uci_lines(const std::string& text) {
   static const std::regex line(
       "(id (name|author) .*|option name .*|uciok|readyok|info .*|bestmove [a-h1-8qrbn0]+( ponder "
       "[a-h1-8qrbn]+)?)");
-  for (const std::string& l : lines_of(text))
+  for (const std::string& l : text_lines(text))
     if (!std::regex_match(l, line)) return ::testing::AssertionFailure() << "not a UCI line: " << l;
   return ::testing::AssertionSuccess();
 }
 
 int count_of(const std::string& text, const std::string& line_start) {
   int n = 0;
-  for (const std::string& l : lines_of(text)) n += l.rfind(line_start, 0) == 0;
+  for (const std::string& l : text_lines(text)) n += l.rfind(line_start, 0) == 0;
   return n;
 }
 
@@ -65,13 +57,7 @@ std::string best_move(const std::string& text, size_t from = 0) {
 
 bool legal_in(const char* fen, const std::vector<std::string>& moves) {
   game_test_reset();
-  board b = game_board(fen);
-  for (const std::string& text : moves) {
-    move m{};
-    if (!parse_coordinate_move(text.c_str(), &b, &m) || !is_legal_move(&m, &b)) return false;
-    make_move(&b, &m, 0);
-  }
-  return true;
+  return legal_moves_from(game_board(fen), moves);
 }
 
 }  // namespace
