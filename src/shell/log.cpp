@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/uci.h"
+#include "shell/settings.h"
+
 void write_log(const char* text) {
   // Open and close per line so the log is complete even if the program is killed.
   FILE* f = fopen("log.info", "a");
@@ -18,6 +21,8 @@ void write_log(const char* text) {
 
 void fatal_exit(const char* printed, const char* logged) {
   printf("%s", printed);
+  // In UCI mode standard output goes nowhere; the interface still hears why.
+  if (uci_mode) dprintf(uci_output_fd, "info string %s\n", logged);
   write_log(logged);
   exit(1);
 }

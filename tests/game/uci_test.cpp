@@ -20,6 +20,7 @@
 #include "search/picker.h"
 #include "search/state.h"
 #include "search/time.h"
+#include "shell/input.h"
 #include "shell/settings.h"
 
 namespace {
@@ -45,6 +46,8 @@ class Uci : public ::testing::Test {
     saved_fd_ = uci_output_fd;
     uci_output_fd = fileno(out_);
     uci_mode = 1;
+    ponder_enabled = 1;  // the search polls input (and counts nodes for "go nodes") only then
+    input_reset();
     b_ = game_board(START);
     run("setoption name OwnBook value false");
     run("setoption name Move Overhead value 0");
@@ -280,6 +283,19 @@ TEST_F(Uci, RepetitionFromTheMoveListCountsInTheSearch) {
   const std::string repeated = run("go depth 5");
   EXPECT_NE(repeated.find("info depth 5 score cp 0 "), std::string::npos) << repeated;
   EXPECT_NE(repeated.find("bestmove g1f3"), std::string::npos) << repeated;
+}
+
+// With the clock standing still only the node limit can end this search.
+TEST_F(Uci, NodeLimitEndsTheSearch) {
+  run("position startpos moves d2d4 d7d5 c2c4");
+  const std::string out = run("go nodes 30000");
+  const std::vector<std::string> lines = text_lines(out);
+  ASSERT_GE(lines.size(), 2u);
+  const long nodes = std::stol(words_after(lines[lines.size() - 2], "nodes")[0]);
+  // Polled every 1000 nodes; the re-scoring of tied moves adds a few.
+  EXPECT_GE(nodes, 30000);
+  EXPECT_LT(nodes, 36000) << out;
+  EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << out;
 }
 
 TEST_F(Uci, SearchmovesRestrictsTheRoot) {

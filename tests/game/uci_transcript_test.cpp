@@ -201,6 +201,43 @@ TEST(UciTranscript, EarlyEndHoldsTheAnswerBack) {
   }
 }
 
+// Every go parameter the real program takes, one search each, one bestmove
+// each (each waited for: the end of input would stop a search at once).
+TEST(UciTranscript, GoParameters) {
+  const char* const lines[] = {
+      "position fen k7/8/2K5/8/8/8/8/7R w - - 0 1\ngo mate 2",
+      "position startpos\ngo movetime 200",
+      "go nodes 5000",
+      "go depth 3 searchmoves a2a3",
+      "go wtime 1000 btime 1000 winc 100 binc 100",
+      "go wtime 10000 btime 10000 movestogo 5",
+      "position startpos moves e2e4\ngo btime 3000 wtime 3000",
+  };
+  engine_session s;
+  s.send("uci");
+  s.send("setoption name OwnBook value false");
+  std::vector<std::string> best;
+  size_t at = 0;
+  for (const char* l : lines) {
+    s.send(l);
+    at = s.expect("bestmove ", at);
+    ASSERT_NE(at, std::string::npos) << l;
+    at = s.expect("\n", at);
+    ASSERT_NE(at, std::string::npos);
+    best.push_back(best_move(s.output(), s.output().rfind("bestmove ", at)));
+  }
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_TRUE(only_uci_lines(out)) << out;
+  EXPECT_EQ(count_of(out, "bestmove"), 7) << out;
+  EXPECT_NE(out.find(" score mate 2 "), std::string::npos) << out;
+  EXPECT_TRUE(legal_in("k7/8/2K5/8/8/8/8/7R w - - 0 1", {best[0]})) << out;
+  for (int i = 1; i < 6; i++) EXPECT_TRUE(legal_in(START, {best[i]})) << best[i];
+  EXPECT_EQ(best[3], "a2a3");
+  EXPECT_TRUE(legal_in(START, {"e2e4", best[6]})) << best[6];
+}
+
 // The moves of the position line come into the game record: the third time
 // the position arises is a draw for the search, so a lost position is held.
 TEST(UciTranscript, PositionMovesReachingAThreefoldRepetition) {
