@@ -3,8 +3,8 @@
 
     scripts/gui_match_summary.py games.pgn MOVES BASE INC [xboard.debug]
 
-Prints each game's result, Quelmark's score, losses on time, illegal moves and
-unfinished games, and the mean depth and thinking time of Quelmark's moves
+Prints each game's result, Quelmark's score, losses on time (its own and the
+opponent's), illegal moves and unfinished games, and the mean depth and thinking time of Quelmark's moves
 (from xboard's {score/depth time} annotations) split by the time left on its
 clock when it started the move: under 8 s, and 8 s or more. The clock is read
 from the "time" commands xboard sent to Quelmark (its debug log); without the
@@ -102,7 +102,7 @@ def main():
     told = debug_clocks(sys.argv[5]) if len(sys.argv) > 5 else []
     period = base_ms(base)
     score = [0, 0, 0]  # wins, draws, losses
-    on_time, illegal, unfinished = [], [], []
+    on_time, opponent_on_time, illegal, unfinished = [], [], [], []
     low, high = [], []  # (depth, seconds)
     games = parse_pgn(pgn)
     for n, (tags, text) in enumerate(games, 1):
@@ -119,8 +119,9 @@ def main():
             score[0] += 1
         else:
             score[2] += 1
-        if "time" in comment.lower() and result not in ("1/2-1/2", "*"):
-            on_time.append((n, comment))
+        if "on time" in comment.lower() and result not in ("1/2-1/2", "*"):
+            lost = (result == "1-0") != (side == 0)
+            (on_time if lost else opponent_on_time).append((n, comment))
         if "illegal" in comment.lower():
             illegal.append((n, comment))
         own = [m for m in moves_of(text) if m[0] == side]
@@ -141,7 +142,8 @@ def main():
     print()
     print("%s: +%d =%d -%d, %.1f/%d (%.0f%%)" % (
         ENGINE, score[0], score[1], score[2], points, played, 100 * points / played if played else 0))
-    print("games lost or won on time: %s" % (on_time or "none"))
+    print("%s lost on time: %s" % (ENGINE, on_time or "none"))
+    print("the opponent lost on time: %s" % (opponent_on_time or "none"))
     print("illegal moves: %s" % (illegal or "none"))
     print("unfinished games: %s" % (unfinished or "none"))
     if len(sys.argv) > 5:
