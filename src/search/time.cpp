@@ -68,9 +68,9 @@ bool recapture_stop(int32_t elapsed) {
 // Under LOW_CLOCK_MS the budget is a share of the clock after a reserve. A
 // conventional control shares it over the moves left in the period; the normal
 // budget of an incremental or whole-game control already follows the clock, so
-// it stays, without time saved on earlier moves (plain). Never more than a
+// it stays (time saved on earlier moves is not carried then). Never more than a
 // quarter of what is left.
-int64_t low_clock_budget(const board* b, int64_t t, int64_t plain, int own) {
+int64_t low_clock_budget(const board* b, int64_t t, int own) {
   const int64_t left = std::max(0, own - LOW_CLOCK_RESERVE_MS);
   if (timectrl == 1) {
     const int session = std::max(1, moves_per_session);
@@ -78,7 +78,7 @@ int64_t low_clock_budget(const board* b, int64_t t, int64_t plain, int own) {
                                            : session - (std::max(0, b->half_move_number) / 2) % session;
     return std::clamp<int64_t>(std::min<int64_t>(t, left / std::max(4, moves_left + 2)), 0, left);
   }
-  return std::clamp<int64_t>(std::min(plain, left / 4), 0, left);
+  return std::clamp<int64_t>(std::min(t, left / 4), 0, left);
 }
 
 }  // namespace
@@ -130,9 +130,11 @@ void restore_engine_clock() {
 void allocate_time(const board* b, int mode, int left_book) {
   const int own = engine_time;
   const int opp = opponent_time;
+  // Short of time: a share of the clock (5a); no saved time is carried in an
+  // incremental control, where the saving of a whole game would drain the clock.
+  low_clock = !fixed_time && own < LOW_CLOCK_MS && mode != MODE_FIND_PONDER_MOVE;
   // 64-bit so that extreme settings (a huge increment) cannot overflow.
   int64_t t;
-  int64_t plain = 0;  // t before saved time is carried forward
   if (fixed_time) {
     // 1. Fixed time per move.
     t = fixed_move_time;
@@ -157,8 +159,6 @@ void allocate_time(const board* b, int mode, int left_book) {
         t += own / 120;
     }
 
-    plain = t;
-
     // 4. Carry saved time forward.
     if (mode != MODE_FIND_PONDER_MOVE && (timectrl == 1 || timectrl == 2)) {
       const int64_t old = static_cast<int32_t>(static_cast<uint64_t>(game_time_budget));
@@ -177,7 +177,7 @@ void allocate_time(const board* b, int mode, int left_book) {
         }
       } else {
         game_time_budget += t;
-        if (used < old) {
+        if (used < old && !low_clock) {
           std::printf("increasing with %d\n", static_cast<int>(old - used));
           t += old - used;
         }
@@ -187,7 +187,6 @@ void allocate_time(const board* b, int mode, int left_book) {
     // 5. The first search out of book gets more time.
     if (left_book && mode != MODE_FIND_PONDER_MOVE) {
       t = static_cast<int64_t>(t * 1.5);
-      plain = static_cast<int64_t>(plain * 1.5);
       max_time = clamp_to_int(static_cast<int64_t>(max_time * 1.5));
       std::printf("Just got out of book, increasing search time.\n");
       write_log("Just got out of book, increasing search time.");
@@ -195,9 +194,8 @@ void allocate_time(const board* b, int mode, int left_book) {
   }
 
   // 5a. Short of time: a safe share of the clock, the hard limit twice that.
-  low_clock = !fixed_time && own < LOW_CLOCK_MS && mode != MODE_FIND_PONDER_MOVE;
   if (low_clock) {
-    t = low_clock_budget(b, t, plain, own);
+    t = low_clock_budget(b, t, own);
     max_time = static_cast<int>(std::min<int64_t>(max_time, 2 * t));
     low_clock_limit = max_time;
   }

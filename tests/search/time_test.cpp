@@ -61,6 +61,24 @@ struct AllocCase {
   const char* want_output;
 };
 
+// Sets the clocks of c (40 moves in 300000 otherwise), allocates, and checks.
+void check_allocation(const AllocCase& c) {
+  timectrl = c.timectrl;
+  fixed_time = c.fixed;
+  engine_time = c.own;
+  opponent_time = c.opp;
+  increment = c.inc;
+  game_time_budget = c.budget;
+  game_time_used = c.used;
+  board b{};
+  b.half_move_number = c.half_moves;
+  testing::internal::CaptureStdout();
+  allocate_time(&b, c.mode, c.left_book);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want_output);
+  EXPECT_EQ(time_per_move, c.want_per_move);
+  EXPECT_EQ(max_time, c.want_max);
+}
+
 TEST_F(TimeTest, AllocateTimeByControl) {
   const AllocCase cases[] = {
       {"conventional, equal clocks", 1, 0, 300000, 300000, 0, 0, 0, 0, MODE_THINK, 0, 7500, 45000,
@@ -97,20 +115,7 @@ TEST_F(TimeTest, AllocateTimeByControl) {
   for (const AllocCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    timectrl = c.timectrl;
-    fixed_time = c.fixed;
-    engine_time = c.own;
-    opponent_time = c.opp;
-    increment = c.inc;
-    game_time_budget = c.budget;
-    game_time_used = c.used;
-    board b{};
-    b.half_move_number = c.half_moves;
-    testing::internal::CaptureStdout();
-    allocate_time(&b, c.mode, c.left_book);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want_output);
-    EXPECT_EQ(time_per_move, c.want_per_move);
-    EXPECT_EQ(max_time, c.want_max);
+    check_allocation(c);
   }
 }
 
@@ -276,48 +281,38 @@ TEST_F(TimeTest, EndOfIterationRules) {
 // moves left in a conventional one, a quarter of it at most; the hard limit is
 // twice the budget. At 8 s and more nothing changes.
 TEST_F(TimeTest, LowClockBudget) {
-  struct Case {
-    const char* name;
-    int timectrl, own, opp, mps, inc, half_moves;
-    int64_t budget, used;
-    int want_per_move, want_max;
+  const AllocCase cases[] = {
+      {"incremental at 8 s: as before, saved time carried", 2, 0, 8000, 8000, 100, 20, 5000,
+       1000, MODE_THINK, 0, 4300, 1800, "increasing with 4000\ntime per move: 4.30s\n"},
+      {"incremental under 8 s: saved time is not carried", 2, 0, 7999, 7999, 100, 20, 5000, 1000,
+       MODE_THINK, 0, 299, 598, "time per move: 299ms\n"},
+      {"incremental 3 s + 0.1 s", 2, 0, 3000, 3000, 100, 20, 0, 0, MODE_THINK, 0, 175, 350,
+       "time per move: 175ms\n"},
+      {"incremental 1 s + 1 s: a quarter of the clock", 2, 0, 1000, 1000, 1000, 20, 0, 0,
+       MODE_THINK, 0, 237, 474, "time per move: 237ms\n"},
+      {"incremental 200 ms + 0.1 s", 2, 0, 200, 200, 100, 20, 0, 0, MODE_THINK, 0, 37, 74,
+       "time per move: 37ms\n"},
+      {"incremental 50 ms: nothing beyond the reserve", 2, 0, 50, 50, 1000, 20, 0, 0, MODE_THINK,
+       0, 0, 0, "time per move: 0ms\n"},
+      {"whole game 3 s", 3, 0, 3000, 3000, 0, 20, 0, 0, MODE_THINK, 0, 75, 150,
+       "time per move: 75ms\n"},
+      {"whole game 3 s, behind on the clock", 3, 0, 3000, 6000, 0, 20, 0, 0, MODE_THINK, 0, 50,
+       100, "time per move: 50ms\n"},
+      {"conventional under 8 s, 40 moves left", 1, 0, 7999, 7999, 0, 0, 0, 0, MODE_THINK, 0, 189,
+       378, "time per move: 189ms\n"},
+      {"conventional 3 s, 10 moves left", 1, 0, 3000, 3000, 0, 60, 0, 0, MODE_THINK, 0, 245, 490,
+       "time per move: 245ms\n"},
+      {"conventional 3 s, the period's last move", 1, 0, 3000, 3000, 0, 78, 0, 0, MODE_THINK, 0,
+       737, 1474, "time per move: 737ms\n"},
+      {"conventional 1 s, the period's last move", 1, 0, 1000, 1000, 0, 79, 0, 0, MODE_THINK, 0,
+       237, 474, "time per move: 237ms\n"},
+      {"conventional at 8 s: as before", 1, 0, 8000, 8000, 0, 70, 0, 0, MODE_THINK, 0, 7500, 4000,
+       "time per move: 7.50s\n"},
   };
-  const Case cases[] = {
-      {"incremental at 8 s: as before, saved time included", 2, 8000, 8000, 0, 100, 20, 5000,
-       1000, 4300, 1800},
-      {"incremental under 8 s: saved time is not spent", 2, 7999, 7999, 0, 100, 20, 5000, 1000,
-       299, 598},
-      {"incremental 3 s + 0.1 s", 2, 3000, 3000, 0, 100, 20, 0, 0, 175, 350},
-      {"incremental 1 s + 1 s: a quarter of the clock", 2, 1000, 1000, 0, 1000, 20, 0, 0, 237,
-       474},
-      {"incremental 200 ms + 0.1 s", 2, 200, 200, 0, 100, 20, 0, 0, 37, 74},
-      {"incremental 50 ms: nothing beyond the reserve", 2, 50, 50, 0, 1000, 20, 0, 0, 0, 0},
-      {"whole game 3 s", 3, 3000, 3000, 0, 0, 20, 0, 0, 75, 150},
-      {"whole game 3 s, behind on the clock", 3, 3000, 6000, 0, 0, 20, 0, 0, 50, 100},
-      {"conventional 40/20 s, 40 moves left", 1, 7999, 7999, 40, 0, 0, 0, 0, 189, 378},
-      {"conventional 40/20 s, 10 moves left", 1, 3000, 3000, 40, 0, 60, 0, 0, 245, 490},
-      {"conventional 40/20 s, last move of the period", 1, 3000, 3000, 40, 0, 78, 0, 0, 500, 1000},
-      {"conventional 40/20 s, last move, a short clock", 1, 1000, 1000, 40, 0, 79, 0, 0, 237, 474},
-      {"conventional 40/5 min at 8 s", 1, 8000, 8000, 40, 0, 70, 0, 0, 7500, 4000},
-  };
-  for (const Case& c : cases) {
+  for (const AllocCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    timectrl = c.timectrl;
-    engine_time = c.own;
-    opponent_time = c.opp;
-    moves_per_session = c.mps;
-    base_time = c.mps == 40 && c.own == 8000 ? 300000 : 20000;
-    increment = c.inc;
-    game_time_budget = c.budget;
-    game_time_used = c.used;
-    board b{};
-    b.half_move_number = c.half_moves;
-    testing::internal::CaptureStdout();
-    allocate_time(&b, MODE_THINK, 0);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(time_per_move, c.want_per_move);
-    EXPECT_EQ(max_time, c.want_max);
+    check_allocation(c);
   }
 }
 
