@@ -159,11 +159,12 @@ void refill(const board* b, capture_entry* e) {
   e->score = v;
 }
 
-void hand_out_capture(const board* b, capture_entry* e, move* out) {
+// The entry's capture; its refill waits for the next call (pending_refill).
+void hand_out_capture(const board* b, move_picker_state* ps, capture_entry* e, move* out) {
   const int side = b->side_to_move;
   const int to = lowest(e->victim);
   set_move(out, lowest(e->attacker), to, e->attacker_type, capture_type(side, to, e->attacker_type));
-  refill(b, e);
+  ps->pending_refill = e;
 }
 
 capture_entry* capture_of_victim(move_picker_state* ps, bitboard victim) {
@@ -194,6 +195,10 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
   tm.ref_to = tm.has_ref ? refutation_move[1] : -1;
   tm.hash_from = tm.has_hash ? hash_move[0] : -1;
   tm.hash_to = tm.has_hash ? hash_move[1] : -1;
+  if (ps->pending_refill) {
+    refill(b, ps->pending_refill);
+    ps->pending_refill = nullptr;
+  }
 
   if (in_check && ps->stage >= 2) goto evasions;
 
@@ -245,7 +250,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
     case 3: {
       const int i = choose_capture(ps, side, depth, false);
       if (i >= 0 && ps->captures[i].score > 0) {
-        hand_out_capture(b, &ps->captures[i], out);
+        hand_out_capture(b, ps, &ps->captures[i], out);
         return 1;
       }
       ps->stage = 4;
@@ -276,7 +281,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
         capture_entry* e = capture_of_victim(ps, killer->to_bit);
         if (e) {
           if (e->attacker == killer->from_bit) {
-            hand_out_capture(b, e, out);
+            hand_out_capture(b, ps, e, out);
             return 1;
           }
           if (!(e->used & killer->from_bit) && table_move(b, from, to, out)) {
@@ -345,7 +350,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
         }
         capture_entry* e = capture_of_victim(ps, sl.to_bit);
         if (e && e->attacker == sl.from_bit) {
-          hand_out_capture(b, e, out);
+          hand_out_capture(b, ps, e, out);
           return 1;
         }
         if (!e || !(e->used & sl.from_bit)) {
@@ -393,7 +398,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
       // Even exchanges.
       const int i = choose_capture(ps, side, depth, depth >= 4);
       if (i >= 0 && ps->captures[i].score >= 0) {
-        hand_out_capture(b, &ps->captures[i], out);
+        hand_out_capture(b, ps, &ps->captures[i], out);
         return 1;
       }
       ps->stage = 12;
@@ -440,7 +445,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
       // Losing captures.
       const int i = choose_capture(ps, side, depth, false);
       if (i < 0) return 0;
-      hand_out_capture(b, &ps->captures[i], out);
+      hand_out_capture(b, ps, &ps->captures[i], out);
       return 1;
     }
   }

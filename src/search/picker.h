@@ -47,6 +47,10 @@ struct move_picker_state {
   int32_t quiet_cursor;  // list entries before it have no quiet target left
   bitboard seventh_rank_pawns;
   bitboard pending_pushes;  // seventh-rank pawns whose push is still to come
+  // The entry whose capture was handed out last: its next attacker is worked
+  // out at the next call, so a node that cuts off on the capture never pays
+  // for it (the board is the same then).
+  capture_entry* pending_refill;
   capture_entry captures[PICKER_CAPTURES];
   move_list_entry list[MOVE_LIST_SIZE];
   history_slot slots[5];
@@ -86,6 +90,7 @@ inline void init_picker(move_picker_state* ps) {
   ps->list_count = 0;
   ps->seventh_rank_pawns = 0;
   ps->pending_pushes = 0;
+  ps->pending_refill = nullptr;
 }
 
 // The staged picker behind pick_move.

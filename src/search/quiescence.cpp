@@ -16,6 +16,9 @@ struct quiescence_source {
   int stage;
   int32_t count;
   int32_t evasion_step;
+  // The entry handed out last, refilled at the next call: a node that cuts
+  // off on its capture never works out the next attacker.
+  int32_t pending_refill;
   bitboard seventh_rank_pawns;
   capture_entry captures[PICKER_CAPTURES];
 };
@@ -105,6 +108,21 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
       qs->stage = 4;
       [[fallthrough]];
     default: {
+      if (qs->pending_refill >= 0) {
+        capture_entry& c = qs->captures[qs->pending_refill];
+        qs->pending_refill = -1;
+        const int victim = lowest(c.victim);
+        square asq = -1;
+        int atype = EMPTY;
+        const int v = static_exchange(b, victim, piece_value[b->boardarr[victim]], &asq, &atype, c.used);
+        if (asq < 0 || v == -MATE_SCORE) {
+          c.attacker = 0;
+        } else {
+          c.attacker = square_bit[asq];
+          c.attacker_type = atype;
+          c.score = v;
+        }
+      }
       int best = -1;
       for (int i = qs->count - 1; i >= 0; --i) {
         const capture_entry& c = qs->captures[i];
@@ -119,17 +137,7 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
       }
       set_capture(b, c, out);
       c.used |= c.attacker;
-      const int victim = lowest(c.victim);
-      square asq = -1;
-      int atype = EMPTY;
-      const int v = static_exchange(b, victim, piece_value[b->boardarr[victim]], &asq, &atype, c.used);
-      if (asq < 0 || v == -MATE_SCORE) {
-        c.attacker = 0;
-      } else {
-        c.attacker = square_bit[asq];
-        c.attacker_type = atype;
-        c.score = v;
-      }
+      qs->pending_refill = best;
       return true;
     }
   }
@@ -166,6 +174,7 @@ int quiescence(board* b, int alpha, int beta, int ply, int depth) {
   qs.stage = 0;
   qs.count = 0;
   qs.evasion_step = 0;
+  qs.pending_refill = -1;
   qs.seventh_rank_pawns = 0;
   move mv;
   for (;;) {
