@@ -135,6 +135,8 @@ void evaluate_queens(board* b, int* white_total, int* black_total) {
 
 namespace {
 
+// The rare terms are asked of the rooks they can concern (passed, backward,
+// open and half-open files are unions of whole files), the rest per rook.
 template <int c>
 inline int rook_terms(const board* b, const pawn_info& p, bitboard occupied, int open_row,
                       int* tropism) {
@@ -143,43 +145,50 @@ inline int rook_terms(const board* b, const pawn_info& p, bitboard occupied, int
   if (!rooks) return 0;
   const square ek = king_square(b, e);
   const bitboard own_pawns = b->piece[c][PAWN], enemy_pawns = b->piece[e][PAWN];
-  const int seventh_bonus = more_than_one(rooks & seventh_rank(c)) ? 34 : 24;
-  const bool seventh_target =
-      (b->piece[e][KING] & eighth_rank(c)) || (enemy_pawns & seventh_rank(c));
-  const bool attack = b->king_attack_on[c] != 0;
   int total = 0, trop = 0;
+  // 2. Behind its own passed pawn (behind = further from promotion).
+  for (bitboard r = rooks & p.passed_files[c]; r; r &= r - 1) {
+    const square s = first_bit(r);
+    const bitboard on_file = own_pawns & file_mask[s & 7];
+    if (more_than_one(on_file)) continue;
+    const int pawn_row = first_bit(on_file) >> 3;
+    if (c == WHITE ? (s >> 3) > pawn_row : (s >> 3) < pawn_row) total += 24;
+  }
+  // 3. Behind an enemy passed pawn.
+  for (bitboard r = rooks & p.passed_files[e]; r; r &= r - 1) {
+    const square s = first_bit(r);
+    const bitboard on_file = enemy_pawns & file_mask[s & 7];
+    if (more_than_one(on_file)) continue;
+    const int pawn_row = first_bit(on_file) >> 3;
+    if (c == WHITE ? (s >> 3) < pawn_row : (s >> 3) > pawn_row) total += 5;
+  }
+  // 4. Seventh rank.
+  if (const bitboard seventh = rooks & seventh_rank(c)) {
+    if ((b->piece[e][KING] & eighth_rank(c)) || (enemy_pawns & seventh_rank(c)))
+      total += more_than_one(seventh) ? 34 * swar_count(seventh) : 24;
+  }
+  // 5. Attacking a backward pawn from behind it.
+  for (bitboard r = rooks & p.backward_files[e] & p.half_open_files[c]; r; r &= r - 1) {
+    const square s = first_bit(r);
+    const bitboard target = enemy_pawns & file_mask[s & 7];
+    if (c == WHITE ? (last_bit(target) >> 3) < (s >> 3) : (first_bit(target) >> 3) > (s >> 3)) total += 15;
+  }
+  const bool attack = b->king_attack_on[c] != 0;
   for (bitboard r = rooks; r; r &= r - 1) {
     const square s = first_bit(r);
-    const int f = s & 7, row = s >> 3;
-    const bitboard fm = file_mask[f];
+    const int f = s & 7;
+    const bitboard sb = square_bit[s];
     // 1.
     total += rook_file_table[f];
-    // 2. Behind its own passed pawn (behind = further from promotion).
-    if ((p.passed_files[c] & fm) && !more_than_one(own_pawns & fm)) {
-      const int pawn_row = first_bit(own_pawns & fm) >> 3;
-      if (c == WHITE ? row > pawn_row : row < pawn_row) total += 24;
-    }
-    // 3. Behind an enemy passed pawn.
-    if ((p.passed_files[e] & fm) && !more_than_one(enemy_pawns & fm)) {
-      const int pawn_row = first_bit(enemy_pawns & fm) >> 3;
-      if (c == WHITE ? row < pawn_row : row > pawn_row) total += 5;
-    }
-    // 4. Seventh rank.
-    if ((square_bit[s] & seventh_rank(c)) && seventh_target) total += seventh_bonus;
-    // 5. Attacking a backward pawn from behind it.
-    if ((p.backward_files[e] & fm) && (p.half_open_files[c] & fm)) {
-      const bitboard target = enemy_pawns & fm;
-      if (c == WHITE ? (last_bit(target) >> 3) < row : (first_bit(target) >> 3) > row) total += 15;
-    }
     // 6. Files.
     int fd = 7;
-    if (p.open_files & fm) {
+    if (p.open_files & sb) {
       total += rook_open_file_bonus[open_row][f];
       fd = file_distance(ek, s);
     } else {
       if (p.open_files && !(rank_attacks_bb(s, occupied) & ~b->all_pieces[c] & p.open_files))
         total -= 16;
-      if (p.half_open_files[c] & fm) {
+      if (p.half_open_files[c] & sb) {
         total += 10;
         fd = file_distance(ek, s);
       } else if (!(own_pawns & front_file(c, s))) {
@@ -245,37 +254,37 @@ inline int bishop_terms(const board* b, int* tropism) {
   int total = 0, trop = 0;
   for (bitboard x = bishops; x; x &= x - 1) {
     const square s = first_bit(x);
-    const bitboard sb = square_bit[s];
     // 1.
     total += bishop_square_table[s];
-    // 2. Trapped behind an enemy pawn (only from a7, b8, h7, g8 for white).
-    constexpr bitboard trap_squares = c == WHITE ? 0x0000000000008142ull : 0x4281000000000000ull;
-    if (sb & trap_squares) {
-      bool trapped;
-      if (c == WHITE)
-        trapped = (s == 8 && (enemy_pawns & square_bit[17])) ||
-                  (s == 1 && (enemy_pawns & square_bit[10])) ||
-                  (s == 15 && (enemy_pawns & square_bit[22])) ||
-                  (s == 6 && (enemy_pawns & square_bit[13]));
-      else
-        trapped = (s == 48 && (enemy_pawns & square_bit[41])) ||
-                  (s == 57 && (enemy_pawns & square_bit[50])) ||
-                  (s == 55 && (enemy_pawns & square_bit[46])) ||
-                  (s == 62 && (enemy_pawns & square_bit[53]));
-      if (trapped) total -= 174;
-    }
-    // 3. Hemmed in by its own pawn.
-    int step = 0;
-    if (c == WHITE) {
-      if (sb & white_queen_corner) step = -7;
-      else if (sb & white_king_corner) step = -9;
-    } else {
-      if (sb & black_queen_corner) step = 9;
-      else if (sb & black_king_corner) step = 7;
-    }
-    if (step && (own_pawns & (square_bit[s + step] | square_bit[s + 2 * step]))) total -= 10;
     // 4.
     if (attack) trop += bishop_tropism[king_distance[s][ek]];
+  }
+  // 2. Trapped behind an enemy pawn (only from a7, b8, h7, g8 for white).
+  constexpr bitboard trap_squares = c == WHITE ? 0x0000000000008142ull : 0x4281000000000000ull;
+  for (bitboard x = bishops & trap_squares; x; x &= x - 1) {
+    const square s = first_bit(x);
+    bool trapped;
+    if (c == WHITE)
+      trapped = (s == 8 && (enemy_pawns & square_bit[17])) ||
+                (s == 1 && (enemy_pawns & square_bit[10])) ||
+                (s == 15 && (enemy_pawns & square_bit[22])) ||
+                (s == 6 && (enemy_pawns & square_bit[13]));
+    else
+      trapped = (s == 48 && (enemy_pawns & square_bit[41])) ||
+                (s == 57 && (enemy_pawns & square_bit[50])) ||
+                (s == 55 && (enemy_pawns & square_bit[46])) ||
+                (s == 62 && (enemy_pawns & square_bit[53]));
+    if (trapped) total -= 174;
+  }
+  // 3. Hemmed in by its own pawn.
+  constexpr bitboard queen_corner = c == WHITE ? white_queen_corner : black_queen_corner;
+  constexpr bitboard king_corner = c == WHITE ? white_king_corner : black_king_corner;
+  constexpr int queen_step = c == WHITE ? -7 : 9;
+  constexpr int king_step = c == WHITE ? -9 : 7;
+  for (bitboard x = bishops & (queen_corner | king_corner); x; x &= x - 1) {
+    const square s = first_bit(x);
+    const int step = (square_bit[s] & queen_corner) ? queen_step : king_step;
+    if (own_pawns & (square_bit[s + step] | square_bit[s + 2 * step])) total -= 10;
   }
   // 5.
   if (const bitboard on_outpost = bishops & current_pawn_info.outpost_squares[c])
