@@ -281,6 +281,8 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   int bound = UPPER_BOUND;
   move best_found;
   const bitboard seventh = second_rank[other];
+  const square enemy_king = first_bit(b->piece[other][KING]);
+  const bitboard check_zone = rook_lines[enemy_king] | bishop_lines[enemy_king] | knight_attacks[enemy_king];
   move mv;
   while (pick_move(b, &picker, probe, refutation_move, hash_move, killer, &mv, check, depth)) {
     const int stage = picker.stage;
@@ -290,7 +292,13 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     // 13.1 Gives check; worked out only where a rule asks for it.
     int gives_cache = -1;
     auto gives = [&]() {
-      if (gives_cache < 0) gives_cache = gives_check(b, mv) ? 1 : 0;
+      if (gives_cache < 0) {
+        // A move touching no square of the enemy king's lines or knight
+        // squares can neither check nor uncover a check.
+        const bool near = (check_zone & (square_bit[mv.from_square] | square_bit[mv.to_square])) ||
+                          (mv.move_type & (CASTLE | EN_PASSANT));
+        gives_cache = near && gives_check(b, mv) ? 1 : 0;
+      }
       return gives_cache != 0;
     };
 
