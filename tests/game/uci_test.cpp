@@ -198,12 +198,15 @@ TEST_F(Uci, GoMapsOntoTheTimeControlSettings) {
       {"go", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
       {"go nodes 5000000", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
       {"go wtime 300000 btime 300000 infinite", false, 0, 300000, 300000, 3, -1, -1, 0, 1, F, F},
+      // Under 8 s the three moves to go share the clock less its reserve over
+      // 3 + 2: (5000 - 50) / 5 (at move 2, counting from the period would say 2 left).
+      {"go wtime 5000 btime 5000 movestogo 3", false, 0, 5000, 5000, 1, 3, 5000, 0, 0, -1, 990},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.go);
     run("setoption name Move Overhead value " + std::to_string(c.overhead));
     run("ucinewgame");  // nothing saved on earlier moves is carried forward
-    run(c.black ? "position startpos moves e2e4" : "position startpos");
+    run(c.black ? "position startpos moves e2e4" : "position startpos moves e2e4 e7e5");
     const std::string out = run(std::string(c.go) + " depth 2");
     run("stop");  // releases the answer of the infinite case
     EXPECT_EQ(engine_time, c.engine);
