@@ -17,13 +17,22 @@ inline bitboard attackers_of(const board* b, square s) {
          (b->piece[WHITE][PAWN] & pawn_attacks[BLACK][s]);
 }
 
+// The union of pawn_attacks[c] over the pawns: one diagonal step towards the
+// promotion rank each way, with the steps that would wrap around the board
+// edge dropped.
+inline bitboard pawns_attack(bitboard pawns, int c) {
+  constexpr bitboard not_a_file = ~0x0101010101010101ull;
+  constexpr bitboard not_h_file = ~0x8080808080808080ull;
+  return c == WHITE ? ((pawns >> 9) & not_h_file) | ((pawns >> 7) & not_a_file)
+                    : ((pawns << 7) & not_h_file) | ((pawns << 9) & not_a_file);
+}
+
 // Every square a piece of colour c attacks: the squares s whose
 // attackers_of(b, s) holds a piece of c.  One pass over c's pieces, for
 // callers that would otherwise ask square by square.
 inline bitboard squares_attacked_by(const board* b, int c) {
   const bitboard* own = b->piece[c];
-  bitboard a = 0;
-  for (bitboard p = own[PAWN]; p; p &= p - 1) a |= pawn_attacks[c][first_bit(p)];
+  bitboard a = pawns_attack(own[PAWN], c);
   for (bitboard p = own[KNIGHT]; p; p &= p - 1) a |= knight_attacks[first_bit(p)];
   for (bitboard p = own[BISHOP] | own[QUEEN]; p; p &= p - 1) a |= bishop_attacks_bb(b, first_bit(p));
   for (bitboard p = own[ROOK] | own[QUEEN]; p; p &= p - 1) a |= rook_attacks_bb(b, first_bit(p));

@@ -51,6 +51,28 @@ TEST(Attacks, AttackersOfMatchesRayWalkOnEverySquare) {
     for (int s = 0; s < 64; s++) ASSERT_EQ(attackers_of(&b, s), slow_attackers(b, s)) << s;
 }
 
+// The attack map of one colour is the set of squares whose attackers hold a
+// piece of that colour; its pawn part, worked out by shifts, is the union of
+// the pawn table over the pawns (edge files included).
+TEST(Attacks, SquaresAttackedByMatchAttackersOf) {
+  for (const board& b : sample_positions())
+    for (int c = WHITE; c <= BLACK; c++) {
+      bitboard expected = 0;
+      for (int s = 0; s < 64; s++)
+        if (attackers_of(&b, s) & b.all_pieces[c]) expected |= bitboard{1} << s;
+      ASSERT_EQ(squares_attacked_by(&b, c), expected);
+    }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; i++) {
+    const bitboard pawns = random() & random() & 0x00ffffffffffff00ull;
+    for (int c = WHITE; c <= BLACK; c++) {
+      bitboard expected = 0;
+      for (bitboard p = pawns; p; p &= p - 1) expected |= pawn_attacks[c][__builtin_ctzll(p)];
+      ASSERT_EQ(pawns_attack(pawns, c), expected);
+    }
+  }
+}
+
 TEST(Attacks, SmallPositions) {
   board rooks = board_from_fen("4k3/8/8/8/8/8/8/R2RK3 w - - 0 1");
   EXPECT_EQ(attackers_of(&rooks, sq_of("b1")), bb({"a1", "d1"}));
