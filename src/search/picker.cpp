@@ -234,7 +234,8 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
           if (excluded) excluded &= attackers_of(b, sq);
           square asq = -1;
           int atype = EMPTY;
-          const int v = static_exchange(b, sq, piece_value[t], &asq, &atype, excluded);
+          // The victim is attacked: the exchange itself, without the quick no-attacker test.
+          const int v = exchange_sequence(b, sq, piece_value[t], &asq, &atype, excluded);
           if (asq < 0 || v == -MATE_SCORE) continue;
           capture_entry& e = ps->captures[ps->capture_count++];
           e.attacker = square_bit[asq];

@@ -67,7 +67,8 @@ bool next_capture(board* b, quiescence_source* qs, int alpha, int e, move* out) 
           const int sq = lowest(victims);
           square asq = -1;
           int atype = EMPTY;
-          const int v = static_exchange(b, sq, piece_value[t], &asq, &atype, 0);
+          // The victim is attacked: the exchange itself, without the quick no-attacker test.
+          const int v = exchange_sequence(b, sq, piece_value[t], &asq, &atype, 0);
           if (asq < 0 || v <= 0) continue;
           capture_entry& c = qs->captures[qs->count++];
           c.attacker = square_bit[asq];
