@@ -19,11 +19,15 @@ inline int relative_rank(int c, square s) { return c == WHITE ? 8 - (s >> 3) : (
 // The squares of s's file in front of s, seen from colour c.
 inline bitboard front_file(int c, square s) { return get_ray(s, forward(c)); }
 
+// At most two pawns defend or attack a square: counted without a full
+// population count.
+inline int up_to_two(bitboard x) { return (x != 0) + ((x & (x - 1)) != 0); }
+
 inline int defenders(const board* b, int c, square x) {
-  return bit_count(pawn_attacks[opponent(c)][x] & b->piece[c][PAWN]);
+  return up_to_two(pawn_attacks[opponent(c)][x] & b->piece[c][PAWN]);
 }
 inline int attackers(const board* b, int c, square x) {
-  return bit_count(pawn_attacks[c][x] & b->piece[opponent(c)][PAWN]);
+  return up_to_two(pawn_attacks[c][x] & b->piece[opponent(c)][PAWN]);
 }
 inline bool empty_square(const board* b, square x) { return b->boardarr[x] == EMPTY; }
 
@@ -105,6 +109,30 @@ bool breakthrough_partner(const board* b, int c, square s, int side) {
   return true;
 }
 
+// One file's part of the shelter value of colour c's pawns.
+inline int shelter_part(bitboard own, bitboard enemy, int f, int c) {
+  const bitboard fm = file_mask[f];
+  if (!((own | enemy) & fm)) return shelter_no_pawn[f];
+  int part;
+  // Storm: the enemy pawn nearest rank 8 on the file.
+  if (!(enemy & fm)) {
+    part = shelter_missing_own[f] / 2;
+  } else {
+    const square e = first_bit(enemy & fm);
+    const int rank = relative_rank(c, e);
+    part = (6 - rank > 0 ? 6 - rank : 0) & 3;
+  }
+  // Cover by the own pawns.
+  if (!(own & fm)) part += shelter_missing_own[f];
+  else if (own & fm & second_rank[c]) part += 0;
+  else if (own & fm & third_rank[c]) part += 1;
+  else part += 2;
+  return part;
+}
+
+inline int capped_shelter(int total) { return total > 14 ? 15 : total; }
+
+
 void compute_pawns(const board* b, pawn_info* p) {
   // 1. Centre state.
   p->center_state = static_cast<uint8_t>(center_state(b));
@@ -171,15 +199,17 @@ void compute_pawns(const board* b, pawn_info* p) {
     p->pawn_score[c] += score;
   }
 
-  // 5. Shelter zones.
-  p->shelter[SHELTER_B + WHITE] = static_cast<uint8_t>(pawn_shelter(b, 1, WHITE));
-  p->shelter[SHELTER_B + BLACK] = static_cast<uint8_t>(pawn_shelter(b, 1, BLACK));
-  p->shelter[SHELTER_G + WHITE] = static_cast<uint8_t>(pawn_shelter(b, 6, WHITE));
-  p->shelter[SHELTER_G + BLACK] = static_cast<uint8_t>(pawn_shelter(b, 6, BLACK));
-  p->shelter[SHELTER_E + WHITE] = static_cast<uint8_t>(pawn_shelter(b, 4, WHITE));
-  p->shelter[SHELTER_E + BLACK] = static_cast<uint8_t>(pawn_shelter(b, 4, BLACK));
-  p->shelter[SHELTER_D + WHITE] = static_cast<uint8_t>(pawn_shelter(b, 3, WHITE));
-  p->shelter[SHELTER_D + BLACK] = static_cast<uint8_t>(pawn_shelter(b, 3, BLACK));
+  // 5. Shelter zones: pawn_shelter of files b, g, e and d, each file's part
+  // worked out once.
+  for (int c = WHITE; c <= BLACK; c++) {
+    const bitboard own = b->piece[c][PAWN], enemy = b->piece[opponent(c)][PAWN];
+    int part[8];
+    for (int f = 0; f < 8; f++) part[f] = shelter_part(own, enemy, f, c);
+    p->shelter[SHELTER_B + c] = static_cast<uint8_t>(capped_shelter(part[0] + part[1] + part[2]));
+    p->shelter[SHELTER_G + c] = static_cast<uint8_t>(capped_shelter(part[5] + part[6] + part[7]));
+    p->shelter[SHELTER_E + c] = static_cast<uint8_t>(capped_shelter(part[3] + part[4] + part[5]));
+    p->shelter[SHELTER_D + c] = static_cast<uint8_t>(capped_shelter(part[2] + part[3] + part[4]));
+  }
 
   // 6. Open and half-open files.
   bool white_free = false, black_free = false;
@@ -215,27 +245,8 @@ void compute_pawns(const board* b, pawn_info* p) {
 int pawn_shelter(const board* b, int file, int c) {
   const bitboard own = b->piece[c][PAWN], enemy = b->piece[opponent(c)][PAWN];
   int total = 0;
-  for (int f = file - 1; f <= file + 1; f++) {
-    const bitboard fm = file_mask[f];
-    if (!((own | enemy) & fm)) {
-      total += shelter_no_pawn[f];
-      continue;
-    }
-    // Storm: the enemy pawn nearest rank 8 on the file.
-    if (!(enemy & fm)) {
-      total += shelter_missing_own[f] / 2;
-    } else {
-      const square e = first_bit(enemy & fm);
-      const int rank = relative_rank(c, e);
-      total += (6 - rank > 0 ? 6 - rank : 0) & 3;
-    }
-    // Cover by the own pawns.
-    if (!(own & fm)) total += shelter_missing_own[f];
-    else if (own & fm & second_rank[c]) total += 0;
-    else if (own & fm & third_rank[c]) total += 1;
-    else total += 2;
-  }
-  return total > 14 ? 15 : total;
+  for (int f = file - 1; f <= file + 1; f++) total += shelter_part(own, enemy, f, c);
+  return capped_shelter(total);
 }
 
 void evaluate_pawns(const board* b, int* white_total, int* black_total) {
