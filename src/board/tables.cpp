@@ -18,6 +18,7 @@ int rot90_map[64];
 int rot_a1h8_map[64];
 int rot_a8h1_map[64];
 layout_bits square_layout[64];
+diagonal_cut diagonal_cuts[64];
 int rot90_inverse[64];
 int rot_a1h8_inverse[64];
 int rot_a8h1_inverse[64];
@@ -219,6 +220,11 @@ void init_tables() {
     a8h1_length[s] = 8 - abs(diff);
     a8h1_first[s] = diff >= 0 ? sq(7 - diff, 7) : sq(7, 7 + diff);
   }
+  for (int s = 0; s < 64; s++)
+    diagonal_cuts[s] = {static_cast<uint8_t>(rot_a1h8_map[a1h8_first[s]]),
+                        static_cast<uint8_t>(low_mask[a1h8_length[s]]),
+                        static_cast<uint8_t>(rot_a8h1_map[a8h1_first[s]]),
+                        static_cast<uint8_t>(low_mask[a8h1_length[s]])};
 
   // 3. Attacks.
   const int knight_cells[8] = {-25, -23, -14, -10, 10, 14, 23, 25};

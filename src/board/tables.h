@@ -32,6 +32,13 @@ struct layout_bits {
   bitboard a8h1;
 };
 extern layout_bits square_layout[64];
+struct diagonal_cut {
+  uint8_t a1h8_shift;
+  uint8_t a1h8_mask;
+  uint8_t a8h1_shift;
+  uint8_t a8h1_mask;
+};
+extern diagonal_cut diagonal_cuts[64];
 extern int rot90_inverse[64];
 extern int rot_a1h8_inverse[64];
 extern int rot_a8h1_inverse[64];
@@ -98,11 +105,23 @@ inline int first_bit(bitboard b) { return b ? lowest_bit(b) : -1; }
 inline int last_bit(bitboard b) { return b ? 63 - __builtin_clzll(b) : -1; }
 // SWAR count: the builtin becomes a library call when the target has no
 // popcnt instruction, and neither build may assume one.
+// On a 32-bit target the halves are counted to byte sums each, added, and
+// gathered with one 32-bit multiply instead of a 64-bit one.
 inline int bit_count(bitboard b) {
-  b = b - ((b >> 1) & 0x5555555555555555ULL);
-  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-  b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-  return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+  if constexpr (sizeof(void*) >= 8) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+  } else {
+    uint32_t lo = static_cast<uint32_t>(b), hi = static_cast<uint32_t>(b >> 32);
+    lo = lo - ((lo >> 1) & 0x55555555u);
+    hi = hi - ((hi >> 1) & 0x55555555u);
+    lo = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u);
+    hi = (hi & 0x33333333u) + ((hi >> 2) & 0x33333333u);
+    const uint32_t bytes = ((lo + (lo >> 4)) & 0x0f0f0f0fu) + ((hi + (hi >> 4)) & 0x0f0f0f0fu);
+    return static_cast<int>((bytes * 0x01010101u) >> 24);
+  }
 }
 
 inline bitboard get_ray(square s, int d) { return ray[s][d + 9]; }
@@ -116,13 +135,15 @@ inline bitboard rank_attacks_bb(square s, bitboard occ) {
 inline bitboard file_attacks_bb(square s, bitboard occ90) {
   return file_attacks[s][(occ90 >> (8 * file_of_square(s))) & 255];
 }
+// The diagonal look-ups read their shift (rot_*_map of the diagonal's first
+// square) and mask (low_mask of its length) from one entry per square.
 inline bitboard a1h8_attacks_bb(square s, bitboard occ_a1h8) {
-  return a1h8_attacks[s][(occ_a1h8 >> rot_a1h8_map[a1h8_first[s]]) &
-                         low_mask[a1h8_length[s]]];
+  const diagonal_cut& d = diagonal_cuts[s];
+  return a1h8_attacks[s][(occ_a1h8 >> d.a1h8_shift) & d.a1h8_mask];
 }
 inline bitboard a8h1_attacks_bb(square s, bitboard occ_a8h1) {
-  return a8h1_attacks[s][(occ_a8h1 >> rot_a8h1_map[a8h1_first[s]]) &
-                         low_mask[a8h1_length[s]]];
+  const diagonal_cut& d = diagonal_cuts[s];
+  return a8h1_attacks[s][(occ_a8h1 >> d.a8h1_shift) & d.a8h1_mask];
 }
 inline bitboard rook_attacks_bb(square s, bitboard occ, bitboard occ90) {
   return rank_attacks_bb(s, occ) | file_attacks_bb(s, occ90);

@@ -3,6 +3,7 @@
 // hold white's values.
 #pragma once
 
+#include "board/tables.h"
 #include "board/types.h"
 
 void init_eval_tables();
@@ -30,12 +31,7 @@ extern int ray_count[64][19];
 constexpr bool more_than_one(bitboard b) { return (b & (b - 1)) != 0; }
 
 // Bit count without a library call (the builds assume no popcnt instruction).
-inline int swar_count(bitboard b) {
-  b = b - ((b >> 1) & 0x5555555555555555ull);
-  b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
-  b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
-  return static_cast<int>((b * 0x0101010101010101ull) >> 56);
-}
+inline int swar_count(bitboard b) { return bit_count(b); }
 
 // king_danger[shelter][tropism], both 0..15.
 extern int king_danger[16][16];

@@ -196,6 +196,11 @@ TEST_F(Tables, RotationMapsAndDiagonals) {
     EXPECT_EQ(square_layout[s].r90, square_bit[rot90_map[s]]);
     EXPECT_EQ(square_layout[s].a1h8, square_bit[rot_a1h8_map[s]]);
     EXPECT_EQ(square_layout[s].a8h1, square_bit[rot_a8h1_map[s]]);
+    // And the diagonal look-ups' shifts and masks are the maps' and lengths'.
+    EXPECT_EQ(diagonal_cuts[s].a1h8_shift, rot_a1h8_map[a1h8_first[s]]);
+    EXPECT_EQ(diagonal_cuts[s].a1h8_mask, low_mask[a1h8_length[s]]);
+    EXPECT_EQ(diagonal_cuts[s].a8h1_shift, rot_a8h1_map[a8h1_first[s]]);
+    EXPECT_EQ(diagonal_cuts[s].a8h1_mask, low_mask[a8h1_length[s]]);
   }
 }
 
