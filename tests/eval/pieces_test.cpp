@@ -124,4 +124,52 @@ TEST(KingTerms, CastlingAndDanger) {
   }
 }
 
+// Mobility square by square, as the rule reads: along each line from the
+// piece until the board edge or a blocker (an enemy piece or an own pawn),
+// the blocker not counted; knights count their targets holding no blocker.
+int walked_mobility(const board& b, int c) {
+  const bitboard blockers = b.all_pieces[1 - c] | b.piece[c][PAWN];
+  const int straight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  const int diagonal[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  const int jumps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+  auto walk = [&](int s, const int (*dirs)[2], int n, bool slide) {
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+      int r = s / 8 + dirs[i][0], f = s % 8 + dirs[i][1];
+      while (r >= 0 && r < 8 && f >= 0 && f < 8 && !(blockers & (bitboard{1} << (r * 8 + f)))) {
+        count++;
+        if (!slide) break;
+        r += dirs[i][0];
+        f += dirs[i][1];
+      }
+    }
+    return count;
+  };
+  int count = 0;
+  for (int s = 0; s < 64; s++) {
+    const bitboard bit = bitboard{1} << s;
+    if (bit & (b.piece[c][ROOK] | b.piece[c][QUEEN])) count += walk(s, straight, 4, true);
+    if (bit & (b.piece[c][BISHOP] | b.piece[c][QUEEN])) count += walk(s, diagonal, 4, true);
+    if (bit & b.piece[c][KNIGHT]) count += walk(s, jumps, 8, false);
+  }
+  return count;
+}
+
+TEST(Pieces, MobilityCountsAsTheSquareWalk) {
+  const char* fens[] = {
+      "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 0 11",
+      "q3k2q/1Q6/8/3BB3/3bb3/8/6q1/Q3K2Q w - - 0 1",
+      "R6r/1n4N1/8/3QQ3/3qq3/8/1N4n1/r3K1kR w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    const board b = eval_board(fen);
+    int w = 0, bl = 0;
+    evaluate_mobility(&b, &w, &bl);
+    EXPECT_EQ(w, 2 * walked_mobility(b, WHITE)) << fen;
+    EXPECT_EQ(bl, 2 * walked_mobility(b, BLACK)) << fen;
+  }
+}
+
 }  // namespace
