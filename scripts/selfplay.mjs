@@ -162,6 +162,21 @@ function chargeClock(g, clock, movesMade, mover, elapsed) {
   clock.set(mover, left + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
 }
 
+// A move that took elapsed ms: charged to the mover's clock and played on the
+// checker; false, with the game left unfinished, when it is not legal there.
+function takeMove(g, chess, clock, movesMade, mover, text, elapsed) {
+  chargeClock(g, clock, movesMade, mover, elapsed);
+  if (!checkedMove(chess, text)) {
+    g.illegal++;
+    g.result = '*';
+    g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
+    return false;
+  }
+  g.moves.push(`${text}/${elapsed}`);
+  g.plies++;
+  return true;
+}
+
 // Quits an engine at the end of a game: a hang, a crash or a sanitizer report counts.
 async function stopEngine(g, number, e) {
   const how = await e.quit();
@@ -219,17 +234,8 @@ async function playGame(number) {
         if (!confirms(chess, r[1], r[2])) g.falseClaims++;
         break;
       }
-      const elapsed = got.line.time - sent;
-      chargeClock(g, clock, movesMade, mover, elapsed);
       const text = got.line.text.slice(5).trim();
-      if (!checkedMove(chess, text)) {
-        g.illegal++;
-        g.result = '*';
-        g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
-        break;
-      }
-      g.moves.push(`${text}/${elapsed}`);
-      g.plies++;
+      if (!takeMove(g, chess, clock, movesMade, mover, text, got.line.time - sent)) break;
       lastMove = text;
       // A result line the mover prints after its own move; when the checker
       // sees the game over, give the engine a moment to print it.
@@ -343,18 +349,9 @@ async function playGameUci(number) {
         if (!ready) g.pongsMissing++;
       }
       const got = await waitBest(mover, clock.get(mover) + GRACE_MS);
-      const elapsed = got.line.time - sent;
-      chargeClock(g, clock, movesMade, mover, elapsed);
       const words = got.line.text.split(/\s+/);
       const text = words[1] || '';
-      if (!checkedMove(chess, text)) {
-        g.illegal++;
-        g.result = '*';
-        g.reason = `illegal move ${text} by ${mover.name} at ${chess.fen()}`;
-        break;
-      }
-      g.moves.push(`${text}/${elapsed}`);
-      g.plies++;
+      if (!takeMove(g, chess, clock, movesMade, mover, text, got.line.time - sent)) break;
       played.push(text);
       const end = ruleEnd(chess);
       if (end) {
