@@ -76,6 +76,15 @@ inline square passant_victim(square from, square to) {
   return first_bit(rook_lines[from] & file_mask[file_of_square(to)]);
 }
 
+// Castling keys that a change of rights from `before` to `after` flips.
+inline uint64_t lost_rights_keys(int k, int before, int after) {
+  const int lost = (before ^ after) & (CASTLE_QUEENSIDE | CASTLE_KINGSIDE);
+  uint64_t keys = 0;
+  if (lost & CASTLE_QUEENSIDE) keys ^= zobrist_castle[k][1];
+  if (lost & CASTLE_KINGSIDE) keys ^= zobrist_castle[k][2];
+  return keys;
+}
+
 }  // namespace makemove_detail
 
 // The undo fields a caller copies from the board before make_move.
@@ -84,6 +93,50 @@ inline void fill_undo(const board* b, move* mv) {
   mv->old_castling[BLACK] = b->castling[BLACK];
   mv->old_passant = b->passant;
   mv->old_fifty = b->fifty_move_countdown;
+}
+
+// hash_key after m, as make_move would leave it, for fetching the child's
+// table entries before the move is made.
+inline uint64_t hash_key_after(const board* b, const move* m) {
+  using makemove_detail::has_rights;
+  using makemove_detail::lost_rights_keys;
+  const int k = b->side_to_move;
+  const int o = 1 - k;
+  const square from = m->from_square;
+  const square to = m->to_square;
+  const int mover = m->moving_piece;
+  const unsigned type = m->move_type;
+  uint64_t key = b->hash_key ^ zobrist_side;
+  if (mover == KING) {
+    if (type & CASTLE) {
+      key ^= lost_rights_keys(k, b->castling[k], 0) ^ zobrist_castle[k][4];
+      const bool short_side = to == 62 || to == 6;
+      const square rook_from = short_side ? to + 1 : to - 2;
+      const square rook_to = short_side ? to - 1 : to + 1;
+      key ^= zobrist_piece[ROOK][k][rook_from] ^ zobrist_piece[ROOK][k][rook_to];
+    } else if (has_rights(b->castling[k])) {
+      key ^= lost_rights_keys(k, b->castling[k], 0);
+    }
+  } else if (mover == ROOK && has_rights(b->castling[k]) && (rook_corners[k] & square_bit[from])) {
+    key ^= lost_rights_keys(k, b->castling[k] & (file_of_square(from) == 0 ? CASTLE_QUEENSIDE : CASTLE_KINGSIDE), 0);
+  }
+  if (type & CAPTURE) {
+    if (type & EN_PASSANT) {
+      key ^= zobrist_piece[PAWN][o][makemove_detail::passant_victim(from, to)];
+    } else {
+      const int victim = b->boardarr[to];
+      if (victim >= PAWN && victim <= QUEEN) key ^= zobrist_piece[victim][o][to];
+      if (victim == ROOK && (rook_corners[o] & square_bit[to]) && has_rights(b->castling[o]))
+        key ^= lost_rights_keys(o, b->castling[o] & (file_of_square(to) == 0 ? CASTLE_QUEENSIDE : CASTLE_KINGSIDE), 0);
+    }
+  }
+  int new_passant = 0;
+  if (mover == PAWN && (second_rank[k] & square_bit[from]) && (fourth_rank[k] & square_bit[to]))
+    new_passant = k == WHITE ? from - 8 : from + 8;
+  if (b->passant != new_passant) key ^= zobrist_passant[b->passant] ^ zobrist_passant[new_passant];
+  const int landing = (type & PROMOTION_MASK) ? promotion_piece[type & PROMOTION_MASK] : mover;
+  key ^= zobrist_piece[mover][k][from] ^ zobrist_piece[landing][k][to];
+  return key;
 }
 
 // Plays the move for the side to move; depth only feeds capture_bonus.

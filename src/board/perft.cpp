@@ -47,58 +47,6 @@ inline void fetch_entries(uint64_t key) {
   }
 }
 
-// Castling keys that a change of rights from `before` to `after` flips.
-inline uint64_t rights_keys(int k, int before, int after) {
-  const int lost = (before ^ after) & (CASTLE_QUEENSIDE | CASTLE_KINGSIDE);
-  uint64_t keys = 0;
-  if (lost & CASTLE_QUEENSIDE) keys ^= zobrist_castle[k][1];
-  if (lost & CASTLE_KINGSIDE) keys ^= zobrist_castle[k][2];
-  return keys;
-}
-
-// hash_key after m, as make_move would leave it; only used to prefetch, so a
-// wrong guess costs time and nothing else.
-inline uint64_t key_after(const board* b, const move* m) {
-  using makemove_detail::has_rights;
-  const int k = b->side_to_move;
-  const int o = 1 - k;
-  const square from = m->from_square;
-  const square to = m->to_square;
-  const int mover = m->moving_piece;
-  const unsigned type = m->move_type;
-  uint64_t key = b->hash_key ^ zobrist_side;
-  if (mover == KING) {
-    if (type & CASTLE) {
-      key ^= rights_keys(k, b->castling[k], 0) ^ zobrist_castle[k][4];
-      const bool short_side = to == 62 || to == 6;
-      const square rook_from = short_side ? to + 1 : to - 2;
-      const square rook_to = short_side ? to - 1 : to + 1;
-      key ^= zobrist_piece[ROOK][k][rook_from] ^ zobrist_piece[ROOK][k][rook_to];
-    } else if (has_rights(b->castling[k])) {
-      key ^= rights_keys(k, b->castling[k], 0);
-    }
-  } else if (mover == ROOK && has_rights(b->castling[k]) && (rook_corners[k] & square_bit[from])) {
-    key ^= rights_keys(k, b->castling[k] & (file_of_square(from) == 0 ? CASTLE_QUEENSIDE : CASTLE_KINGSIDE), 0);
-  }
-  if (type & CAPTURE) {
-    if (type & EN_PASSANT) {
-      key ^= zobrist_piece[PAWN][o][makemove_detail::passant_victim(from, to)];
-    } else {
-      const int victim = b->boardarr[to];
-      if (victim >= PAWN && victim <= QUEEN) key ^= zobrist_piece[victim][o][to];
-      if (victim == ROOK && (rook_corners[o] & square_bit[to]) && has_rights(b->castling[o]))
-        key ^= rights_keys(o, b->castling[o] & (file_of_square(to) == 0 ? CASTLE_QUEENSIDE : CASTLE_KINGSIDE), 0);
-    }
-  }
-  int new_passant = 0;
-  if (mover == PAWN && (second_rank[k] & square_bit[from]) && (fourth_rank[k] & square_bit[to]))
-    new_passant = k == WHITE ? from - 8 : from + 8;
-  if (b->passant != new_passant) key ^= zobrist_passant[b->passant] ^ zobrist_passant[new_passant];
-  const int landing = (type & PROMOTION_MASK) ? promotion_piece[type & PROMOTION_MASK] : mover;
-  key ^= zobrist_piece[mover][k][from] ^ zobrist_piece[landing][k][to];
-  return key;
-}
-
 [[noreturn]] void unmake_fault(const board* saved, const board* b, const move* m) {
   printf("Makemove/unmakemove error!\n");
   printf("board1:\n");
@@ -238,7 +186,7 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
       if (v > 0) {
         mv.move_type =
             static_cast<uint8_t>((mv.move_type & ~PROMOTION_MASK) | UNDER_PROMOTIONS[v - 1]);
-        fetch_entries(key_after(b, &mv));
+        fetch_entries(hash_key_after(b, &mv));
       }
 
       // 7.1 Make, search, unmake.
@@ -277,7 +225,7 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
   move mv;
   if (depth > 1) {
     while (pick(&mv)) {
-      fetch_entries(key_after(b, &mv));
+      fetch_entries(hash_key_after(b, &mv));
       search_move(mv);
     }
   } else {
@@ -287,7 +235,7 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
     // one at a time.
     bool more = true;
     while (legal == 0 && (more = pick(&mv))) {
-      fetch_entries(key_after(b, &mv));
+      fetch_entries(hash_key_after(b, &mv));
       search_move(mv);
     }
     // From here on nothing a move does changes the picker's answers: they
@@ -301,7 +249,7 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
         uint64_t keys[GROUP];
         unsigned n = 0;
         while (n < GROUP && (more = pick(&ahead[picked % (2 * GROUP)])))
-          keys[n++] = key_after(b, &ahead[picked++ % (2 * GROUP)]);
+          keys[n++] = hash_key_after(b, &ahead[picked++ % (2 * GROUP)]);
         for (unsigned i = 0; i < n; i++) fetch_entries(keys[i]);
         continue;
       }

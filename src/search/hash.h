@@ -219,8 +219,9 @@ int table_move(const board* b, uint8_t* from, uint8_t* to);
 
 // Starts loading the entries probe_hash will read for b, so the memory
 // latency overlaps the work a node does before its probe.
-inline void prefetch_hash(const board* b) {
+inline void prefetch_hash_key(uint64_t key) {
   if (!transposition_table || !refutation_table) return;
-  __builtin_prefetch(&transposition_table[b->hash_key & (TRANSPOSITION_ENTRIES - 1)]);
-  __builtin_prefetch(&refutation_table[b->hash_key & (REFUTATION_ENTRIES - 1)]);
+  __builtin_prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
+  __builtin_prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
 }
+inline void prefetch_hash(const board* b) { prefetch_hash_key(b->hash_key); }

@@ -287,6 +287,9 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   while (pick_move(b, &picker, probe, refutation_move, hash_move, killer, &mv, check, depth)) {
     const int stage = picker.stage;
     fill_undo(b, &mv);
+    // A child above the horizon probes the tables first thing: its entries
+    // start loading while this node decides and makes the move.
+    if (depth >= 2) prefetch_hash_key(hash_key_after(b, &mv));
     const bool capture_or_promotion = (mv.move_type & (CAPTURE | PROMOTION_MASK)) != 0;
 
     // 13.1 Gives check; worked out only where a rule asks for it.

@@ -258,13 +258,16 @@ uint64_t expected_key(const board& b, const uint8_t start_castling[2], int plies
 }
 
 // Walks every pseudo-legal line to the given depth checking after each make
-// that the record equals one rebuilt from scratch and that the key matches,
-// and after each unmake that every field is back.
+// that the record equals one rebuilt from scratch, that the key matches (and
+// the key hash_key_after foretold), and after each unmake that every field
+// is back.
 void walk(board* b, int depth, const uint8_t start_castling[2], int plies, int* checked) {
   if (depth == 0) return;
   for (move m : slow_pseudo_moves(*b)) {
     const board before = *b;
+    const uint64_t foretold = hash_key_after(b, &m);
     make_move(b, &m, depth + 3);
+    ASSERT_EQ(b->hash_key, foretold);
     board rebuilt = board_from_fen("8/8/8/8/8/8/8/8 w - - 0 1");
     for (int s = 0; s < 64; s++)
       if (b->boardarr[s] != EMPTY)
