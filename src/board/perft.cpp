@@ -38,7 +38,7 @@ inline bool same_board(const board* a, const board* b) { return std::memcmp(a, b
 inline void fetch_entries(uint64_t key) {
   const void* t = &transposition_table[key & (TRANSPOSITION_ENTRIES - 1)];
   const void* r = &refutation_table[key & (REFUTATION_ENTRIES - 1)];
-  if constexpr (sizeof(void*) >= 8) {
+  if constexpr (HAS_PREFETCH) {
     __builtin_prefetch(t);
     __builtin_prefetch(r);
   } else {

@@ -219,6 +219,10 @@ int table_move(const board* b, uint8_t* from, uint8_t* to);
 
 // Starts loading the entries probe_hash will read for b, so the memory
 // latency overlaps the work a node does before its probe.
+// x86-64 always has the prefetch instruction; the 32-bit program may not
+// assume SSE, which brought it, and there __builtin_prefetch is nothing.
+constexpr bool HAS_PREFETCH = sizeof(void*) >= 8;
+
 inline void prefetch_hash_key(uint64_t key) {
   if (!transposition_table || !refutation_table) return;
   __builtin_prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);

@@ -289,7 +289,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     fill_undo(b, &mv);
     // A child above the horizon probes the tables first thing: its entries
     // start loading while this node decides and makes the move.
-    if (depth >= 2) prefetch_hash_key(hash_key_after(b, &mv));
+    if (HAS_PREFETCH && depth >= 2) prefetch_hash_key(hash_key_after(b, &mv));
     const bool capture_or_promotion = (mv.move_type & (CAPTURE | PROMOTION_MASK)) != 0;
 
     // 13.1 Gives check; worked out only where a rule asks for it.
