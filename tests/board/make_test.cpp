@@ -11,6 +11,7 @@
 #include "board/tables.h"
 #include "game/record.h"
 #include "support/board_fixture.h"
+#include "support/shell_run.h"
 
 namespace {
 
@@ -333,17 +334,19 @@ TEST(MakeMoveDeathTest, CorruptCaptureRecordIsFatal) {
   move mv = make_record(b, "e4", "d5");
   make_move(&b, &mv, 0);
   mv.old_to_square = EMPTY;
-  char dir[] = "/tmp/board_fatal_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = shell_temp_dir();
+  ASSERT_FALSE(dir.empty());
   // The child runs in a scratch directory (it writes the info log) with its
   // standard output joined to standard error, where the matcher looks.
   EXPECT_EXIT(
       {
-        if (chdir(dir) != 0 || dup2(2, 1) < 0) _exit(2);
+        if (chdir(dir.c_str()) != 0 || dup2(2, 1) < 0) _exit(2);
+        shell_remove_dir_at_exit(dir);
         unmake_move(&b, &mv, 0);
       },
       testing::ExitedWithCode(1),
       "Error, move->old_to_square = 7\n.*move e4d5\nconsistent_board = 1\n");
+  shell_remove_dir(dir);
 }
 
 }  // namespace

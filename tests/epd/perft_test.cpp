@@ -179,6 +179,7 @@ TEST(PerftDeathTest, BoardThatUnmakeCannotRestoreIsFatal) {
   EXPECT_EXIT(
       {
         if (chdir(dir.c_str()) != 0) _exit(2);
+        shell_remove_dir_at_exit(dir);
         dup2(2, 1);  // the messages go to standard output
         perft(&b, 3);
       },

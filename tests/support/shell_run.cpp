@@ -30,6 +30,16 @@ void shell_remove_dir(const std::string& dir) {
   }
 }
 
+namespace {
+std::string dir_to_remove_at_exit;
+void remove_pending_dir() { shell_remove_dir(dir_to_remove_at_exit); }
+}  // namespace
+
+void shell_remove_dir_at_exit(const std::string& dir) {
+  if (dir_to_remove_at_exit.empty()) atexit(remove_pending_dir);
+  dir_to_remove_at_exit = dir;
+}
+
 shell_run_result shell_run(const std::string& input, const std::string& dir) {
   shell_run_result r;
   const std::string in_path = dir + "/.stdin";

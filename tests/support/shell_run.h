@@ -16,3 +16,6 @@ std::string shell_temp_dir();
 shell_run_result shell_run(const std::string& input, const std::string& dir);
 std::string shell_read_file(const std::string& path);
 void shell_remove_dir(const std::string& dir);
+// For the child of a death test that re-runs the test body (the threadsafe style):
+// its own scratch directory is removed when it exits, since the parent never sees it.
+void shell_remove_dir_at_exit(const std::string& dir);
