@@ -297,8 +297,8 @@ int classify(const board* b) {
 
 void evaluate_endgame(const board* b, int* white_total, int* black_total) {
   int* total[2] = {white_total, black_total};
-  const bitboard* passed_files = current_pawn_info.passed_files;
-  const bitboard* doubled_isolated = current_pawn_info.doubled_isolated;
+  const bitboard* passed_files = current_pawn_info->passed_files;
+  const bitboard* doubled_isolated = current_pawn_info->doubled_isolated;
   endgame_kind = classify(b);
   switch (endgame_kind) {
     case ENDGAME_NONE:

@@ -4,7 +4,11 @@
 #include "eval/eval_tables.h"
 #include "search/hash.h"
 
-pawn_info current_pawn_info;
+namespace {
+// Read before any evaluation (a zero record) instead of a null pointer.
+const pawn_info no_pawn_record{};
+}  // namespace
+const pawn_info* current_pawn_info = &no_pawn_record;
 uint32_t pawn_hash_probes = 0;
 uint32_t pawn_hash_hits = 0;
 
@@ -240,6 +244,14 @@ void compute_pawns(const board* b, pawn_info* p) {
   }
 }
 
+// Out of line: a miss is rare, and the probe stays small without it.
+[[gnu::noinline]] void store_pawn_record(const board* b, pawn_info* entry) {
+  *entry = pawn_info{};
+  compute_pawns(b, entry);
+  entry->key = b->pawn_hash_key;
+  entry->valid = 1;
+}
+
 }  // namespace
 
 int pawn_shelter(const board* b, int file, int c) {
@@ -250,22 +262,19 @@ int pawn_shelter(const board* b, int file, int c) {
 }
 
 void evaluate_pawns(const board* b, int* white_total, int* black_total) {
-  // 1. Probe.
+  // 1. Probe. A hit is read where it lies: the later terms read a few of its
+  // fields, so copying the whole record would only cost.
   pawn_hash_probes++;
   pawn_info* entry = &pawn_hashtable[b->pawn_hash_key & PAWN_HASH_MASK];
   if (entry->valid && entry->key == b->pawn_hash_key) {
     pawn_hash_hits++;
-    current_pawn_info = *entry;
   } else {
     // 2. Compute from scratch and always replace.
-    current_pawn_info = pawn_info{};
-    compute_pawns(b, &current_pawn_info);
-    current_pawn_info.key = b->pawn_hash_key;
-    current_pawn_info.valid = 1;
-    *entry = current_pawn_info;
+    store_pawn_record(b, entry);
   }
-  *white_total += current_pawn_info.pawn_score[WHITE];
-  *black_total += current_pawn_info.pawn_score[BLACK];
+  current_pawn_info = entry;
+  *white_total += entry->pawn_score[WHITE];
+  *black_total += entry->pawn_score[BLACK];
 }
 
 void clear_pawn_hashtable() {

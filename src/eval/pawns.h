@@ -33,16 +33,17 @@ constexpr int SHELTER_D = 6;
 
 constexpr uint64_t PAWN_HASH_MASK = 8191;
 
-// The record of the position being evaluated; filled by evaluate_pawns.
-extern pawn_info current_pawn_info;
+// The record of the position being evaluated: its pawn_hashtable entry, set
+// by evaluate_pawns; meaningful only within that evaluation.
+extern const pawn_info* current_pawn_info;
 
 // Search statistics; zeroed when the root move list is built. Unsigned so a
 // long search wraps instead of overflowing; read as int32_t when printed.
 extern uint32_t pawn_hash_probes;
 extern uint32_t pawn_hash_hits;
 
-// Fills current_pawn_info (from pawn_hashtable or by computing and storing
-// it) and adds the two pawn scores to the totals.
+// Points current_pawn_info at the position's pawn_hashtable entry (computing
+// and storing it on a miss) and adds the two pawn scores to the totals.
 void evaluate_pawns(const board* b, int* white_total, int* black_total);
 
 // Shelter weakness 0..15 of colour c's pawns for a king on file f (b, d, e

@@ -187,7 +187,7 @@ TEST(PawnHash, HitEqualsFreshComputation) {
     const int second = evaluate(&b, -1000000, 1000000);
     EXPECT_EQ(pawn_hash_hits, hits + 1) << fen;
     EXPECT_EQ(first, second) << fen;
-    EXPECT_TRUE(same_record(fresh, current_pawn_info)) << fen;
+    EXPECT_TRUE(same_record(fresh, *current_pawn_info)) << fen;
   }
 }
 
@@ -200,9 +200,9 @@ TEST(PawnHash, NeverWrittenEntryMatchesNoKey) {
   int w = 0, bl = 0;
   evaluate_pawns(&b, &w, &bl);
   EXPECT_EQ(pawn_hash_hits, hits);  // a miss, computed
-  EXPECT_EQ(current_pawn_info.center_state, 2);
-  EXPECT_EQ(current_pawn_info.shelter[SHELTER_G + WHITE], 15);
-  EXPECT_EQ(current_pawn_info.open_files, ~bitboard{0});
+  EXPECT_EQ(current_pawn_info->center_state, 2);
+  EXPECT_EQ(current_pawn_info->shelter[SHELTER_G + WHITE], 15);
+  EXPECT_EQ(current_pawn_info->open_files, ~bitboard{0});
   evaluate_pawns(&b, &w, &bl);
   EXPECT_EQ(pawn_hash_hits, hits + 1);  // now stored
 }

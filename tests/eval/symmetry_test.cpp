@@ -33,7 +33,7 @@ board mirrored(const board& b) {
 int fresh_evaluate(board b, pawn_info* record) {
   pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
   const int score = evaluate(&b, -1000000, 1000000);
-  *record = current_pawn_info;
+  *record = *current_pawn_info;
   return score;
 }
 

@@ -56,7 +56,7 @@ pawn_info fresh_pawn_info(const board& b) {
   pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
   int w = 0, bl = 0;
   evaluate_pawns(&b, &w, &bl);
-  return current_pawn_info;
+  return *current_pawn_info;
 }
 
 term_result run_term(const board& b, term_fn fn) {
