@@ -17,7 +17,8 @@ bitboard diagonal_neighbours[2][64];
 bitboard attack_span[2][64];
 bitboard passed_pawn_mask[2][64];
 int king_danger[16][16];
-int ray_count[64][19];
+uint8_t line_mobility[8][256];
+mobility_diagonal mobility_diagonals[64][2];
 
 const int king_safety_reduction[16] = {0, 0, 1, 2, 3, 3, 4, 4, 5, 6, 6, 7, 8, 9, 10, 10};
 
@@ -193,8 +194,21 @@ void init_eval_tables() {
   queenside_two_files = file_bb(0) | file_bb(1);
   kingside_two_files = file_bb(6) | file_bb(7);
 
+  for (int i = 0; i < 8; i++)
+    for (int blockers = 0; blockers < 256; blockers++) {
+      int n = 0;
+      for (int j = i + 1; j < 8 && !(blockers & (1 << j)); j++) n++;
+      for (int j = i - 1; j >= 0 && !(blockers & (1 << j)); j--) n++;
+      line_mobility[i][blockers] = static_cast<uint8_t>(n);
+    }
   for (int s = 0; s < 64; s++)
-    for (int i = 0; i < 19; i++) ray_count[s][i] = bit_count(ray[s][i]);
+    for (int k = 0; k < 2; k++) {
+      const int d = k == 0 ? 9 : 7;
+      const bitboard line = get_ray(s, -d) | get_ray(s, d) | bit(s);
+      uint32_t files = 0;
+      for (bitboard x = line; x; x &= x - 1) files |= 1u << (first_bit(x) & 7);
+      mobility_diagonals[s][k] = {line, ~files & 255u};
+    }
 
   d_center_mask = 0;
   e_center_mask = 0;

@@ -3,6 +3,8 @@
 // hold white's values.
 #pragma once
 
+#include <cstdint>
+
 #include "board/tables.h"
 #include "board/types.h"
 
@@ -24,8 +26,18 @@ extern bitboard diagonal_neighbours[2][64];
 extern bitboard attack_span[2][64];        // where c's pawns could attack s from
 extern bitboard passed_pawn_mask[2][64];   // enemy pawns here stop a pawn on s
 
-// Squares from s to the board edge in direction d: the size of ray[s][d + 9].
-extern int ray_count[64][19];
+// Mobility along one line of eight squares: line_mobility[i][blockers] counts
+// the squares on either side of square i up to, not including, the first
+// blocker or the end of the line (bit i itself is not looked at).
+extern uint8_t line_mobility[8][256];
+// The two diagonals through s (0: the -9/+9 line, 1: the -7/+7 line): their
+// squares, on eight different files at most, and the files they miss as a
+// byte, which stop a count there like blockers.
+struct mobility_diagonal {
+  bitboard squares;
+  uint32_t missed_files;
+};
+extern mobility_diagonal mobility_diagonals[64][2];
 
 // True when b holds two or more squares.
 constexpr bool more_than_one(bitboard b) { return (b & (b - 1)) != 0; }

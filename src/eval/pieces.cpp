@@ -21,26 +21,25 @@ constexpr bitboard seventh_rank(int c) { return c == WHITE ? 0xff00ull : 0x00ff0
 // Rank 8 for white, rank 1 for black: where c finds the enemy king.
 constexpr bitboard eighth_rank(int c) { return c == WHITE ? 0xffull : 0xff00000000000000ull; }
 
-// Squares of the four directions from s up to, not including, the first
-// square in stop.
-inline int slide_count(square s, bitboard stop, const int* dirs) {
-  int n = 0;
-  for (int i = 0; i < 4; i++) {
-    const int d = dirs[i];
-    const bitboard r = get_ray(s, d);
-    const bitboard hit = r & stop;
-    if (!hit) {
-      n += ray_count[s][d + 9];
-    } else {
-      const square x = d > 0 ? first_bit(hit) : last_bit(hit);
-      n += king_distance[s][x] - 1;
-    }
-  }
-  return n;
+// Mobility counts the squares of each line through s up to, not including,
+// the first square in stop: one table read per line, with the line's part of
+// stop gathered into a byte by a multiplication (its squares lie on
+// different bytes, or on different files, so no two bits meet).
+inline int straight_mobility(square s, bitboard stop) {
+  const int row = s >> 3, f = s & 7;
+  const unsigned on_rank = static_cast<unsigned>(stop >> (8 * row)) & 255u;
+  const unsigned on_file =
+      static_cast<unsigned>((((stop >> f) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+  return line_mobility[f][on_rank] + line_mobility[row][on_file];
 }
 
-constexpr int straight_dirs[4] = {-8, -1, 1, 8};
-constexpr int diagonal_dirs[4] = {-9, -7, 7, 9};
+inline int diagonal_mobility(square s, bitboard stop) {
+  const mobility_diagonal* d = mobility_diagonals[s];
+  const int f = s & 7;
+  const unsigned first = static_cast<unsigned>(((stop & d[0].squares) * 0x0101010101010101ull) >> 56);
+  const unsigned second = static_cast<unsigned>(((stop & d[1].squares) * 0x0101010101010101ull) >> 56);
+  return line_mobility[f][first | d[0].missed_files] + line_mobility[f][second | d[1].missed_files];
+}
 
 }  // namespace
 
@@ -225,9 +224,9 @@ void evaluate_mobility(const board* b, int* white_total, int* black_total) {
     const bitboard blockers = b->all_pieces[opponent(c)] | b->piece[c][PAWN];
     int count = 0;
     for (bitboard r = b->piece[c][ROOK] | b->piece[c][QUEEN]; r; r &= r - 1)
-      count += slide_count(first_bit(r), blockers, straight_dirs);
+      count += straight_mobility(first_bit(r), blockers);
     for (bitboard d = b->piece[c][BISHOP] | b->piece[c][QUEEN]; d; d &= d - 1)
-      count += slide_count(first_bit(d), blockers, diagonal_dirs);
+      count += diagonal_mobility(first_bit(d), blockers);
     for (bitboard n = b->piece[c][KNIGHT]; n; n &= n - 1)
       count += swar_count(knight_attacks[first_bit(n)] & ~blockers);
     *total[c] += 2 * count;

@@ -1,8 +1,11 @@
 // Piece, king and mobility terms on small positions worked out by hand.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "board/makemove.h"
 #include "support/eval_fixture.h"
 
 namespace {
@@ -169,6 +172,29 @@ TEST(Pieces, MobilityCountsAsTheSquareWalk) {
     evaluate_mobility(&b, &w, &bl);
     EXPECT_EQ(w, 2 * walked_mobility(b, WHITE)) << fen;
     EXPECT_EQ(bl, 2 * walked_mobility(b, BLACK)) << fen;
+  }
+}
+
+// Every square for a queen (both kinds of line), among random blockers and
+// random own pieces that do not block.
+TEST(Pieces, MobilityCountsAsTheSquareWalkOnEverySquare) {
+  std::mt19937_64 random(11);
+  for (int s = 0; s < 64; s++) {
+    for (int round = 0; round < 16; round++) {
+      board b = eval_board("8/8/8/8/8/8/8/8 w - - 0 1");
+      put_piece(&b, WHITE, QUEEN, s);
+      for (int x = 0; x < 64; x++) {
+        if (x == s || random() % 3 != 0) continue;
+        const int colour = static_cast<int>(random() % 2);
+        int type = PAWN + static_cast<int>(random() % 5);
+        if (type == PAWN && (x < 8 || x >= 56)) type = KNIGHT;
+        put_piece(&b, colour, type, x);
+      }
+      int w = 0, bl = 0;
+      evaluate_mobility(&b, &w, &bl);
+      ASSERT_EQ(w, 2 * walked_mobility(b, WHITE)) << "queen on " << s << ", round " << round;
+      ASSERT_EQ(bl, 2 * walked_mobility(b, BLACK)) << "queen on " << s << ", round " << round;
+    }
   }
 }
 
