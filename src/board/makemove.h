@@ -73,7 +73,7 @@ inline bool has_rights(int c) { return c != 0 && c != CASTLED; }
 
 // Square of the pawn taken en passant: the mover's rank, the target's file.
 inline square passant_victim(square from, square to) {
-  return first_bit(rook_lines[from] & file_mask[file_of_square(to)]);
+  return static_cast<square>((from & ~7) | file_of_square(to));
 }
 
 // Castling keys that a change of rights from `before` to `after` flips.

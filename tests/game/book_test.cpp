@@ -13,7 +13,13 @@
 
 namespace {
 
-std::string fixture() { return source_dir() + "/tests/game/fixture.bok"; }
+// Appended rather than joined with +, which GCC 12 misreads as an overflow
+// once the test is optimised at link time.
+std::string fixture() {
+  std::string path = source_dir();
+  path.append("/tests/game/fixture.bok");
+  return path;
+}
 
 std::string temp_book(const std::string& text) {
   char name[] = "/tmp/quelmark_book_XXXXXX";
