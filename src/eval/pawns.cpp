@@ -35,6 +35,10 @@ inline int attackers(const board* b, int c, square x) {
 }
 inline bool empty_square(const board* b, square x) { return b->boardarr[x] == EMPTY; }
 
+// The pawns of one file (not empty): rarely more than one, so the count is
+// left to the doubled files.
+inline int file_count(bitboard on_file) { return more_than_one(on_file) ? bit_count(on_file) : 1; }
+
 // Rearmost pawn of c among the pawns in mask (the one furthest from promotion).
 inline square rearmost(int c, bitboard pawns) {
   return c == WHITE ? last_bit(pawns) : first_bit(pawns);
@@ -42,7 +46,7 @@ inline square rearmost(int c, bitboard pawns) {
 
 int center_state(const board* b) {
   const bitboard wp = b->piece[WHITE][PAWN], bp = b->piece[BLACK][PAWN];
-  if (bit_count((wp | bp) & (file_mask[3] | file_mask[4])) <= 1) return 2;
+  if (!more_than_one((wp | bp) & (file_mask[3] | file_mask[4]))) return 2;
   const bitboard wd = wp & d_center_mask, we = wp & e_center_mask;
   const bitboard bd = bp & d_center_mask, be = bp & e_center_mask;
   // White pawns on d3..d6 / e3..e6 with a black pawn directly in front (s - 8).
@@ -136,6 +140,72 @@ inline int shelter_part(bitboard own, bitboard enemy, int f, int c) {
 
 inline int capped_shelter(int total) { return total > 14 ? 15 : total; }
 
+// Step 3 for colour c (a template: every colour test folds away).
+template <int c>
+void pawn_terms(const board* b, pawn_info* p, bitboard* passed_set) {
+  const bitboard own = b->piece[c][PAWN], enemy = b->piece[opponent(c)][PAWN];
+  const int fw = forward(c);
+  int score = 0, isolated = 0, isolated_open = 0;
+  for (bitboard left = own; left; left &= left - 1) {
+    const square s = first_bit(left);
+    const int f = s & 7, rank = relative_rank(c, s);
+    const bitboard on_file = own & file_mask[f];
+    // 3.1
+    score += pawn_square_table[c == WHITE ? s : s ^ 56];
+    // 3.2 Isolated.
+    if ((own & neighbour_files[f]) == 0) {
+      isolated++;
+      const int k = file_count(on_file);
+      if (k >= 2) {
+        p->doubled_isolated[c] = on_file;
+        score += k == 2 ? 10 : 15;
+      }
+      if (!(enemy & square_bit[s + fw])) isolated_open++;
+    } else {
+      // 3.3 Weakness, only with no enemy pawn in front on the file.
+      if (!(enemy & front_file(c, s))) score += weakness(b, p, c, s);
+      // 3.4 Doubled and duo.
+      const int k = file_count(on_file);
+      if (k == 2) score -= 4;
+      else if (k == 3) score -= 7;
+      else if (k >= 4) score -= 10;
+      if (own & rank_neighbours[s]) score += 2;
+    }
+    // 3.5 Passed.
+    if ((enemy & passed_pawn_mask[c][s]) == 0) {
+      if (s == rearmost(c, on_file)) score += passed_pawn_bonus[rank];
+      p->passed_files[c] |= file_mask[f];
+      *passed_set |= file_mask[f];
+      if (b->all_pieces[opponent(c)] & ~enemy & square_bit[s + fw])
+        score -= passed_pawn_blockade[rank];
+    } else {
+      // 3.6 Breakthrough.
+      const square front = s + fw;
+      if ((rank == 6 || rank == 7) && (enemy & passed_pawn_mask[c][front]) == 0 &&
+          (enemy & square_bit[front]) &&
+          (breakthrough_partner(b, c, s, -1) || breakthrough_partner(b, c, s, +1)))
+        score += breakthrough_bonus[rank];
+    }
+  }
+  // 4. Isolated penalties.
+  if (isolated > 0) {
+    score -= isolated_penalty[isolated];
+    if (isolated_open > 0) score -= isolated_open_penalty[isolated_open];
+  }
+  p->pawn_score[c] += score;
+}
+
+// Step 5 for colour c.
+template <int c>
+void shelter_zones(const board* b, pawn_info* p) {
+  const bitboard own = b->piece[c][PAWN], enemy = b->piece[opponent(c)][PAWN];
+  int part[8];
+  for (int f = 0; f < 8; f++) part[f] = shelter_part(own, enemy, f, c);
+  p->shelter[SHELTER_B + c] = static_cast<uint8_t>(capped_shelter(part[0] + part[1] + part[2]));
+  p->shelter[SHELTER_G + c] = static_cast<uint8_t>(capped_shelter(part[5] + part[6] + part[7]));
+  p->shelter[SHELTER_E + c] = static_cast<uint8_t>(capped_shelter(part[3] + part[4] + part[5]));
+  p->shelter[SHELTER_D + c] = static_cast<uint8_t>(capped_shelter(part[2] + part[3] + part[4]));
+}
 
 void compute_pawns(const board* b, pawn_info* p) {
   // 1. Centre state.
@@ -150,70 +220,13 @@ void compute_pawns(const board* b, pawn_info* p) {
 
   // 3. Every pawn, white's then black's, in square order.
   bitboard passed_set[2] = {0, 0};
-  for (int c = WHITE; c <= BLACK; c++) {
-    const bitboard own = b->piece[c][PAWN], enemy = b->piece[opponent(c)][PAWN];
-    const int fw = forward(c);
-    int score = 0, isolated = 0, isolated_open = 0;
-    for (bitboard left = own; left; left &= left - 1) {
-      const square s = first_bit(left);
-      const int f = s & 7, rank = relative_rank(c, s);
-      const bitboard on_file = own & file_mask[f];
-      // 3.1
-      score += pawn_square_table[c == WHITE ? s : s ^ 56];
-      // 3.2 Isolated.
-      if ((own & neighbour_files[f]) == 0) {
-        isolated++;
-        const int k = bit_count(on_file);
-        if (k >= 2) {
-          p->doubled_isolated[c] = on_file;
-          score += k == 2 ? 10 : 15;
-        }
-        if (!(enemy & square_bit[s + fw])) isolated_open++;
-      } else {
-        // 3.3 Weakness, only with no enemy pawn in front on the file.
-        if (!(enemy & front_file(c, s))) score += weakness(b, p, c, s);
-        // 3.4 Doubled and duo.
-        const int k = bit_count(on_file);
-        if (k == 2) score -= 4;
-        else if (k == 3) score -= 7;
-        else if (k >= 4) score -= 10;
-        if (own & rank_neighbours[s]) score += 2;
-      }
-      // 3.5 Passed.
-      if ((enemy & passed_pawn_mask[c][s]) == 0) {
-        if (s == rearmost(c, on_file)) score += passed_pawn_bonus[rank];
-        p->passed_files[c] |= file_mask[f];
-        passed_set[c] |= file_mask[f];
-        if (b->all_pieces[opponent(c)] & ~enemy & square_bit[s + fw])
-          score -= passed_pawn_blockade[rank];
-      } else {
-        // 3.6 Breakthrough.
-        const square front = s + fw;
-        if ((rank == 6 || rank == 7) && (enemy & passed_pawn_mask[c][front]) == 0 &&
-            (enemy & square_bit[front]) &&
-            (breakthrough_partner(b, c, s, -1) || breakthrough_partner(b, c, s, +1)))
-          score += breakthrough_bonus[rank];
-      }
-    }
-    // 4. Isolated penalties.
-    if (isolated > 0) {
-      score -= isolated_penalty[isolated];
-      if (isolated_open > 0) score -= isolated_open_penalty[isolated_open];
-    }
-    p->pawn_score[c] += score;
-  }
+  pawn_terms<WHITE>(b, p, &passed_set[WHITE]);
+  pawn_terms<BLACK>(b, p, &passed_set[BLACK]);
 
   // 5. Shelter zones: pawn_shelter of files b, g, e and d, each file's part
   // worked out once.
-  for (int c = WHITE; c <= BLACK; c++) {
-    const bitboard own = b->piece[c][PAWN], enemy = b->piece[opponent(c)][PAWN];
-    int part[8];
-    for (int f = 0; f < 8; f++) part[f] = shelter_part(own, enemy, f, c);
-    p->shelter[SHELTER_B + c] = static_cast<uint8_t>(capped_shelter(part[0] + part[1] + part[2]));
-    p->shelter[SHELTER_G + c] = static_cast<uint8_t>(capped_shelter(part[5] + part[6] + part[7]));
-    p->shelter[SHELTER_E + c] = static_cast<uint8_t>(capped_shelter(part[3] + part[4] + part[5]));
-    p->shelter[SHELTER_D + c] = static_cast<uint8_t>(capped_shelter(part[2] + part[3] + part[4]));
-  }
+  shelter_zones<WHITE>(b, p);
+  shelter_zones<BLACK>(b, p);
 
   // 6. Open and half-open files.
   bool white_free = false, black_free = false;
@@ -233,7 +246,7 @@ void compute_pawns(const board* b, pawn_info* p) {
 
   // 7. Connected passed pawns, per pair of adjacent passed files.
   for (int c = WHITE; c <= BLACK; c++) {
-    if (bit_count(passed_set[c]) < 16) continue;  // fewer than two files
+    if (!more_than_one(passed_set[c] & 0xff)) continue;  // fewer than two files (a bit each on rank 8)
     const bitboard own = b->piece[c][PAWN];
     for (int f = 6; f >= 0; f--) {
       if (!(passed_set[c] & file_mask[f]) || !(passed_set[c] & file_mask[f + 1])) continue;
