@@ -5,19 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 #include "../tests/support/root_signature.h"
+#include "quiet_stdout.h"
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   // The engine's own output would drown the result.
-  std::fflush(stdout);
-  const int saved_stdout = dup(1);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  if (saved_stdout < 0 || null_fd < 0) {
+  quiet_stdout quiet;
+  if (!quiet.ready()) {
     std::perror("bench_search");
     return 1;
   }
@@ -29,20 +26,17 @@ int main(int argc, char** argv) {
     total = 0;
     double seconds = 0;
     for (int i = 0; i < root_signature::POSITION_COUNT; i++) {
-      std::fflush(stdout);
-      dup2(null_fd, 1);
+      quiet.mute();
       double search_seconds = 0;
       per_position[i] = root_signature::position_nodes(root_signature::POSITIONS[i],
                                                        root_signature::DEPTH, &search_seconds);
-      std::fflush(stdout);
-      dup2(saved_stdout, 1);
+      quiet.speak();
       seconds += search_seconds;
       total += per_position[i];
     }
     rates.push_back(seconds > 0 ? total / seconds : 0.0);
     if (rounds > 1) std::printf("round %d: %.3f s, %.0f nodes per second\n", r + 1, seconds, rates.back());
   }
-  close(null_fd);
 
   for (int i = 0; i < root_signature::POSITION_COUNT; i++)
     std::printf("%2d %12lld  %s\n", i + 1, static_cast<long long>(per_position[i]),

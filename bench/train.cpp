@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "../tests/support/root_signature.h"
 #include "board/perft.h"
+#include "quiet_stdout.h"
 
 int main(int argc, char** argv) {
   const int depth = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
@@ -22,14 +21,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The engine's own output would only fill the build log.
-  std::fflush(stdout);
-  const int saved_stdout = dup(1);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  if (saved_stdout < 0 || null_fd < 0) {
+  quiet_stdout quiet;
+  if (!quiet.ready()) {
     std::perror("bench_train");
     return 1;
   }
-  dup2(null_fd, 1);
+  quiet.mute();
 
   int positions = 0;
   int64_t nodes = 0;
@@ -59,9 +56,7 @@ int main(int argc, char** argv) {
     leaves += perft(&b, 4);
   }
 
-  std::fflush(stdout);
-  dup2(saved_stdout, 1);
-  close(null_fd);
+  quiet.speak();
   std::printf("trained on %d positions to depth %d (%lld nodes) and %lld perft leaves\n", positions,
               depth, static_cast<long long>(nodes), static_cast<long long>(leaves));
   return positions > 0 ? 0 : 1;
