@@ -7,7 +7,9 @@
 #
 #   --uci     load Quelmark as a UCI engine (xboard -fUCI, through polyglot;
 #             its log goes to OUT_DIR/polyglot.log)
-#   OPPONENT  fairymax or sjeng
+#   OPPONENT  fairymax, sjeng, phalanx, gnuchess or stockfish (UCI, through
+#             polyglot; OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1400"
+#             sets its options)
 #   MOVES     moves per period of a conventional control; 0 for none
 #   BASE      time of a period (or of the whole game): minutes or min:sec
 #   INC       seconds added after each move, fractions allowed; 0 for none
@@ -24,7 +26,7 @@
 # with --uci polyglot (installed when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-uci=0
+uci=0 packages_extra=()
 if [ "${1:-}" = "--uci" ]; then uci=1; shift; fi
 if [ $# -lt 5 ]; then
   sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
@@ -37,10 +39,22 @@ case "$opponent" in
   # Fairy-Max reads uninitialised memory on some starts unless its address space is fixed.
   fairymax) opponent_cmd="setarch x86_64 -R /usr/games/fairymax" pkg=fairymax ;;
   sjeng) opponent_cmd="/usr/games/sjeng" pkg=sjeng ;;
-  *) echo "unknown opponent: $opponent (fairymax or sjeng)" >&2; exit 2 ;;
+  phalanx) opponent_cmd="/usr/games/phalanx" pkg=phalanx ;;
+  gnuchess) opponent_cmd="/usr/games/gnuchess --xboard" pkg=gnuchess ;;
+  # UCI: xboard runs it through polyglot; its options come from OPPONENT_OPTIONS.
+  stockfish) opponent_cmd="/usr/games/stockfish" pkg=stockfish ;;
+  *) echo "unknown opponent: $opponent (fairymax, sjeng, phalanx, gnuchess or stockfish)" >&2; exit 2 ;;
 esac
+# e.g. OPPONENT_OPTIONS='UCI_LimitStrength=true,UCI_Elo=1400' for Stockfish
+opponent_protocol=()
+if [ "$opponent" = stockfish ]; then
+  opponent_protocol=(-sUCI)
+  packages_extra=(polyglot)
+fi
+[ -n "${OPPONENT_OPTIONS:-}" ] && opponent_protocol+=(-secondOptions "$OPPONENT_OPTIONS")
 packages=(xboard xvfb xauth "$pkg")
 ((uci)) && packages+=(polyglot)
+packages+=("${packages_extra[@]}")
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p"
@@ -66,6 +80,9 @@ fi
 protocol=()
 if ((uci)); then
   protocol=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
+elif [ "$opponent" = stockfish ]; then
+  # the adapter serves both engines; xboard turns %fcp into the second's command
+  protocol=(-adapterCommand "/usr/games/polyglot -noini -ec \"%fcp\" -ed \"%fd\"")
 fi
 
 rm -rf "$out" && mkdir -p "$out/quelmark" "$out/$opponent"
@@ -73,7 +90,7 @@ cp "$book" "$out/quelmark/"
 cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
-  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" -scp "$opponent_cmd" -sd "$out/$opponent" \
+  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" -scp "$opponent_cmd" -sd "$out/$opponent" "${opponent_protocol[@]}" \
   "${clock[@]}" -ponder -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \
