@@ -99,7 +99,7 @@ int main() {
   const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
   const double calls = static_cast<double>(nodes.size()) * rounds;
   printf("eval bench: %zu nodes x %d rounds, checksum %lld\n", nodes.size(), rounds, checksum);
-  printf("pawn hash: %u probes, %u hits\n", pawn_hash_probes, pawn_hash_hits);
+  printf("pawn hash: %u probes, %u hits\n", thread_state.pawn_hash_probes, thread_state.pawn_hash_hits);
   printf("%.1f ns per evaluate\n", ns / calls);
   free_hash_tables();
   return 0;

@@ -50,7 +50,7 @@ void zero_table(void* table, size_t bytes) {
 void clear_hash_tables() {
   zero_table(transposition_table, sizeof(tt_entry) * TRANSPOSITION_ENTRIES);
   zero_table(refutation_table, sizeof(refutation_entry) * REFUTATION_ENTRIES);
-  zero_table(pawn_hashtable, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
+  zero_table(thread_state.pawn_hashtable, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
   refutation_age = 255;
   next_refutation_age();
   hashing_enabled = 1;
@@ -87,10 +87,10 @@ void harness_init() {
 
 void harness_reset(board* b, int xboard) {
   // Entries a search left behind would make the next input behave differently.
-  if (nodes_searched != 0 || quiescence_nodes != 0) {
+  if (thread_state.nodes_searched != 0 || thread_state.quiescence_nodes != 0) {
     clear_hash_tables();
-    nodes_searched = 0;
-    quiescence_nodes = 0;
+    thread_state.nodes_searched = 0;
+    thread_state.quiescence_nodes = 0;
   }
 
   xboard_mode = xboard;

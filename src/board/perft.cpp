@@ -97,7 +97,7 @@ inline bool node_entry(board* b, int* alpha, int* beta, int depth, int ply, node
   }
 
   // 3. Probe; a cut-off only keeps this node from storing.
-  hash_probes += 1;
+  thread_state.hash_probes += 1;
   np->hash_move[0] = np->hash_move[1] = 0;
   np->refutation_move[0] = np->refutation_move[1] = 0;
   np->best = -MATE_SCORE;
@@ -109,13 +109,13 @@ inline bool node_entry(board* b, int* alpha, int* beta, int depth, int ply, node
                         &score, &null_move_ok, 0);
   np->hit = (np->bits & HASH_CUTOFF) != 0;
   if (np->hit)
-    hash_cutoffs += 1;
+    thread_state.hash_cutoffs += 1;
   else if (np->bits & (HASH_MOVE_FOUND | REFUTATION_MOVE_FOUND))
-    hash_move_hits += 1;
+    thread_state.hash_move_hits += 1;
   else if (*alpha != alpha_in || *beta != beta_in)
-    hash_bound_hits += 1;
+    thread_state.hash_bound_hits += 1;
   else if (!null_move_ok)
-    hash_null_hints += 1;
+    thread_state.hash_null_hints += 1;
 
   // 4. The move that led here left a king en prise.
   if (can_take_king(b)) {
@@ -138,7 +138,7 @@ inline int perft_leaf(board* b, int alpha, int beta, int ply) {
   node_probe np;
   int result;
   if (node_entry(b, &alpha, &beta, 0, ply, &np, &result)) return result;
-  nodes_searched += 1;
+  thread_state.nodes_searched += 1;
   if (!np.hit) {
     const int bound = alpha >= 0 ? UPPER_BOUND : beta > 0 ? EXACT : LOWER_BOUND;
     store_hash(0, b, nullptr, 0, bound, ply, 0);
@@ -212,9 +212,9 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
       // 7.4 Fail-high bookkeeping, once; the loop goes on.
       if (!failed_high && best >= beta) {
         failed_high = true;
-        beta_cutoffs += 1;
-        if (handed_out == 1) first_move_cutoffs += 1;
-        history_table[side][mv.from_square][mv.to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
+        thread_state.beta_cutoffs += 1;
+        if (handed_out == 1) thread_state.first_move_cutoffs += 1;
+        thread_state.history_table[side][mv.from_square][mv.to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
         store_killer(ply, mv.from_square, mv.to_square, s);
         store_refutation(depth, b, &mv, ply, s);
         if (!np.hit) store_hash(depth, b, &mv, 1, LOWER_BOUND, ply, s);
@@ -290,7 +290,7 @@ int perft(board* b, int depth) {
   if (!tried) fatal_exit("Out of memory for perft.\n", "Out of memory for perft.");
   move work{};
   fill_undo(b, &work);
-  nodes_searched = 0;
+  thread_state.nodes_searched = 0;
 
   for (int n = 0; n < count; n++) {
     // 2. The next root move.
@@ -320,7 +320,7 @@ int perft(board* b, int depth) {
   }
 
   // 4. The count.
-  const int nodes = counter_value(nodes_searched);
+  const int nodes = counter_value(thread_state.nodes_searched);
   free_root_move_list(list);
   std::free(tried);
   b->capture_bonus[WHITE] = 0;

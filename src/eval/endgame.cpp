@@ -4,7 +4,6 @@
 #include "eval/pawns.h"
 #include "shell/log.h"
 
-int endgame_kind = ENDGAME_NONE;
 
 // clang-format off
 const int kbnk_dark_bishop_table[64] = {
@@ -297,10 +296,10 @@ int classify(const board* b) {
 
 void evaluate_endgame(const board* b, int* white_total, int* black_total) {
   int* total[2] = {white_total, black_total};
-  const bitboard* passed_files = current_pawn_info->passed_files;
-  const bitboard* doubled_isolated = current_pawn_info->doubled_isolated;
-  endgame_kind = classify(b);
-  switch (endgame_kind) {
+  const bitboard* passed_files = thread_state.current_pawn_info->passed_files;
+  const bitboard* doubled_isolated = thread_state.current_pawn_info->doubled_isolated;
+  thread_state.endgame_kind = classify(b);
+  switch (thread_state.endgame_kind) {
     case ENDGAME_NONE:
       return;
     case ENDGAME_LONE_ROOK:

@@ -5,7 +5,7 @@
 #include "board/tables.h"
 #include "board/types.h"
 
-// Values of endgame_kind.
+// Values of endgame_kind (search_thread).
 enum endgame_kind_value : int {
   ENDGAME_NONE = 0,
   ENDGAME_LONE_ROOK = 1,
@@ -15,9 +15,6 @@ enum endgame_kind_value : int {
   ENDGAME_KRPKR = 5,
   ENDGAME_KBNK = 6
 };
-
-// Set by every call of evaluate_endgame; read by the later evaluation steps.
-extern int endgame_kind;
 
 // Penalty for the lone king's square against king, bishop and knight, by the
 // colour of the bishop's squares (a8 = 0 .. h1 = 63).
@@ -29,7 +26,8 @@ extern const int endgame_king_both_wings[64];  // pawns on a-d and on e-h
 extern const int endgame_king_kingside[64];    // pawns only on e-h
 extern const int endgame_king_queenside[64];   // pawns only on a-d
 
-// Classifies the material into endgame_kind and applies that kind's terms to
+// Classifies the material into endgame_kind (set by every call, read by the
+// later evaluation steps) and applies that kind's terms to
 // the two totals (some kinds replace them). Reads the current pawn_info.
 void evaluate_endgame(const board* b, int* white_total, int* black_total);
 

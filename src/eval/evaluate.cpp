@@ -67,7 +67,7 @@ int evaluate(board* b, int alpha, int beta) {
   evaluate_rooks(b, &w, &bl);
 
   // 8. Kings.
-  if (endgame_kind != ENDGAME_NONE) add_endgame_king_placement(b, &w, &bl);
+  if (thread_state.endgame_kind != ENDGAME_NONE) add_endgame_king_placement(b, &w, &bl);
   else evaluate_kings(b, &w, &bl);
 
   // 9. Second lazy exit.

@@ -4,13 +4,7 @@
 #include "eval/eval_tables.h"
 #include "search/hash.h"
 
-namespace {
-// Read before any evaluation (a zero record) instead of a null pointer.
 const pawn_info no_pawn_record{};
-}  // namespace
-const pawn_info* current_pawn_info = &no_pawn_record;
-uint32_t pawn_hash_probes = 0;
-uint32_t pawn_hash_hits = 0;
 
 namespace {
 
@@ -277,20 +271,20 @@ int pawn_shelter(const board* b, int file, int c) {
 void evaluate_pawns(const board* b, int* white_total, int* black_total) {
   // 1. Probe. A hit is read where it lies: the later terms read a few of its
   // fields, so copying the whole record would only cost.
-  pawn_hash_probes++;
-  pawn_info* entry = &pawn_hashtable[b->pawn_hash_key & PAWN_HASH_MASK];
+  thread_state.pawn_hash_probes++;
+  pawn_info* entry = &thread_state.pawn_hashtable[b->pawn_hash_key & PAWN_HASH_MASK];
   if (entry->valid && entry->key == b->pawn_hash_key) {
-    pawn_hash_hits++;
+    thread_state.pawn_hash_hits++;
   } else {
     // 2. Compute from scratch and always replace.
     store_pawn_record(b, entry);
   }
-  current_pawn_info = entry;
+  thread_state.current_pawn_info = entry;
   *white_total += entry->pawn_score[WHITE];
   *black_total += entry->pawn_score[BLACK];
 }
 
 void clear_pawn_hashtable() {
-  if (!pawn_hashtable) return;
-  for (uint32_t i = 0; i < PAWN_HASH_ENTRIES; i++) pawn_hashtable[i].valid = 0;
+  if (!thread_state.pawn_hashtable) return;
+  for (uint32_t i = 0; i < PAWN_HASH_ENTRIES; i++) thread_state.pawn_hashtable[i].valid = 0;
 }

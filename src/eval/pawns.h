@@ -33,14 +33,11 @@ constexpr int SHELTER_D = 6;
 
 constexpr uint64_t PAWN_HASH_MASK = 8191;
 
-// The record of the position being evaluated: its pawn_hashtable entry, set
-// by evaluate_pawns; meaningful only within that evaluation.
-extern const pawn_info* current_pawn_info;
+#include "search/thread.h"
 
-// Search statistics; zeroed when the root move list is built. Unsigned so a
-// long search wraps instead of overflowing; read as int32_t when printed.
-extern uint32_t pawn_hash_probes;
-extern uint32_t pawn_hash_hits;
+// The calling thread's pawn hash table, the record of the position being
+// evaluated and the pawn hash counters live in its search_thread record.
+
 
 // Points current_pawn_info at the position's pawn_hashtable entry (computing
 // and storing it on a miss) and adds the two pawn scores to the totals.
@@ -50,5 +47,5 @@ void evaluate_pawns(const board* b, int* white_total, int* black_total);
 // or g).
 int pawn_shelter(const board* b, int f, int c);
 
-// Marks every pawn_hashtable entry as never written.
+// Marks every entry of the calling thread's pawn_hashtable as never written.
 void clear_pawn_hashtable();

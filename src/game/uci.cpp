@@ -467,8 +467,8 @@ void set_clocks(const go_request& r, const board* b) {
 }
 
 void count_nodes() {
-  go.nodes += static_cast<uint32_t>(nodes_searched - go.last_count);
-  go.last_count = nodes_searched;
+  go.nodes += static_cast<uint32_t>(thread_state.nodes_searched - go.last_count);
+  go.last_count = thread_state.nodes_searched;
 }
 
 std::string score_text(int score) {

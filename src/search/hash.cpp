@@ -13,7 +13,6 @@
 
 tt_entry* transposition_table = nullptr;
 refutation_entry* refutation_table = nullptr;
-pawn_info* pawn_hashtable = nullptr;
 
 int hashing_enabled = 1;
 uint8_t refutation_age = 1;
@@ -65,7 +64,7 @@ void alloc_hash_tables() {
     refutation_table = static_cast<refutation_entry*>(allocate_table(refutation_bytes));
   if (!transposition_table)
     transposition_table = static_cast<tt_entry*>(allocate_table(transposition_bytes));
-  if (!pawn_hashtable) pawn_hashtable = static_cast<pawn_info*>(allocate_table(pawn_bytes));
+  if (!thread_state.pawn_hashtable) thread_state.pawn_hashtable = static_cast<pawn_info*>(allocate_table(pawn_bytes));
 
   // 2. Age 1 with a cleared refutation table.
   refutation_age = 255;
@@ -90,10 +89,10 @@ void alloc_hash_tables() {
 void free_hash_tables() {
   free(refutation_table);
   free(transposition_table);
-  free(pawn_hashtable);
+  free(thread_state.pawn_hashtable);
   refutation_table = nullptr;
   transposition_table = nullptr;
-  pawn_hashtable = nullptr;
+  thread_state.pawn_hashtable = nullptr;
 }
 
 void next_refutation_age() {

@@ -49,7 +49,6 @@ struct pawn_info;  // entry format belongs to the pawn evaluation
 
 extern tt_entry* transposition_table;
 extern refutation_entry* refutation_table;
-extern pawn_info* pawn_hashtable;
 
 extern int hashing_enabled;
 extern uint8_t refutation_age;

@@ -80,7 +80,7 @@ void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
 // nodes searched so far.
 void print_thinking_line(int depth, const std::vector<root_move_entry>& list, const board* b) {
   std::printf("%d %d %d %u ", depth, protocol_score(best_so_far),
-              elapsed_since(search_start_ms) / 10, nodes_searched);
+              elapsed_since(search_start_ms) / 10, thread_state.nodes_searched);
   for (const root_move_entry& e : list) {
     if (e.score != best_so_far) continue;
     const move m = root_move(b, e);
@@ -199,7 +199,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
       if (!first_pass) moves_searched_last_pass = moves_searched_this_pass;
       first_pass = false;
       moves_searched_this_pass = 0;
-      pass_start_nodes = nodes_searched;
+      pass_start_nodes = thread_state.nodes_searched;
       if (depth > 2) check_recapture(b, list);
 
       for (size_t taken = 0; taken < list.size(); taken++) {
@@ -284,7 +284,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
 
     // 2. Clocks and counters.
     iteration_start = now_ms();
-    const int64_t pass_nodes = static_cast<uint32_t>(nodes_searched - pass_start_nodes);
+    const int64_t pass_nodes = static_cast<uint32_t>(thread_state.nodes_searched - pass_start_nodes);
     nodes_earlier = nodes_previous_depth;
     nodes_previous_depth = nodes_last;
     nodes_last = pass_nodes;
@@ -333,7 +333,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   // 2. Time and speed of this search.
   const int32_t elapsed = elapsed_since(engine_clock_start);
   if (thinking()) {
-    const int64_t nodes = nodes_searched;
+    const int64_t nodes = thread_state.nodes_searched;
     std::printf("Elapsed time: ");
     format_duration(elapsed);
     std::printf("\nSearch speed: ");

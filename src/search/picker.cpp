@@ -10,46 +10,39 @@
 #include "board/tables.h"
 #include "search/hash.h"
 
-uint32_t history_table[2][64][64];
-uint32_t piece_history_good[2][16][64];
-uint32_t piece_history_bad[2][16][64];
-
-killer_entry* killer_table = nullptr;
-int killer_table_size = 0;
-
 static const killer_entry empty_killer = {0, 0, 0};
 
 void alloc_killer_table(int max_depth) {
   free_killer_table();
   const int n = 2 * (max_depth > 0 ? max_depth : 0) + 1;
-  killer_table = static_cast<killer_entry*>(std::calloc(static_cast<size_t>(n), sizeof(killer_entry)));
-  killer_table_size = killer_table ? n : 0;
+  thread_state.killer_table = static_cast<killer_entry*>(std::calloc(static_cast<size_t>(n), sizeof(killer_entry)));
+  thread_state.killer_table_size = thread_state.killer_table ? n : 0;
 }
 
 void free_killer_table() {
-  std::free(killer_table);
-  killer_table = nullptr;
-  killer_table_size = 0;
+  std::free(thread_state.killer_table);
+  thread_state.killer_table = nullptr;
+  thread_state.killer_table_size = 0;
 }
 
 const killer_entry* killer_for_ply(int ply) {
-  if (ply >= 0 && ply < killer_table_size) return &killer_table[ply];
+  if (ply >= 0 && ply < thread_state.killer_table_size) return &thread_state.killer_table[ply];
   return &empty_killer;
 }
 
 void store_killer(int ply, int from, int to, int score) {
-  if (ply < 0 || ply >= killer_table_size || from < 0 || from > 63 || to < 0 || to > 63) return;
-  killer_table[ply].from_bit = square_bit[from];
-  killer_table[ply].to_bit = square_bit[to];
-  killer_table[ply].score = score;
+  if (ply < 0 || ply >= thread_state.killer_table_size || from < 0 || from > 63 || to < 0 || to > 63) return;
+  thread_state.killer_table[ply].from_bit = square_bit[from];
+  thread_state.killer_table[ply].to_bit = square_bit[to];
+  thread_state.killer_table[ply].score = score;
 }
 
 void clear_move_history() {
-  std::memset(piece_history_good, 0, sizeof piece_history_good);
-  std::memset(piece_history_bad, 0, sizeof piece_history_bad);
+  std::memset(thread_state.piece_history_good, 0, sizeof thread_state.piece_history_good);
+  std::memset(thread_state.piece_history_bad, 0, sizeof thread_state.piece_history_bad);
 }
 
-void clear_history_table() { std::memset(history_table, 0, sizeof history_table); }
+void clear_history_table() { std::memset(thread_state.history_table, 0, sizeof thread_state.history_table); }
 
 namespace {
 
@@ -467,20 +460,20 @@ void record_cutoff(const board* b, const move* m, int depth, int ply, int stage,
                    int searched_count) {
   const int side = b->side_to_move;
   // 1. History: 2^depth, wrapping.
-  history_table[side][m->from_square][m->to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
+  thread_state.history_table[side][m->from_square][m->to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
   // 2. Quiet moves that failed to cut off.
   for (int i = 0; i < searched_count; ++i) {
     const move& s = searched[i];
     if (s.move_type & (CAPTURE | PROMOTION_MASK)) continue;
     const int type = b->boardarr[s.from_square];
     if (type < PAWN || type > KING) continue;
-    piece_history_bad[side][type][s.to_square] += 1u;
+    thread_state.piece_history_bad[side][type][s.to_square] += 1u;
   }
   // 3. The move that did.
-  piece_history_good[side][m->moving_piece & 15][m->to_square] += 1u;
+  thread_state.piece_history_good[side][m->moving_piece & 15][m->to_square] += 1u;
   // 4. Killer, unless the move came from a stage that precedes the killer.
-  if (stage > 7 && ply >= 0 && ply < killer_table_size) {
-    killer_table[ply].from_bit = square_bit[m->from_square];
-    killer_table[ply].to_bit = square_bit[m->to_square];
+  if (stage > 7 && ply >= 0 && ply < thread_state.killer_table_size) {
+    thread_state.killer_table[ply].from_bit = square_bit[m->from_square];
+    thread_state.killer_table[ply].to_bit = square_bit[m->to_square];
   }
 }

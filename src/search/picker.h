@@ -8,6 +8,7 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "search/thread.h"
 
 // One attacked enemy piece and the next own piece to capture it with. The
 // check-evasion generator uses the same record for its candidates.
@@ -56,28 +57,23 @@ struct move_picker_state {
   history_slot slots[5];
 };
 
-// history_table[side][from][to]; kept unsigned so 2^depth additions wrap,
-// read through history_value as the signed 32-bit count.
-extern uint32_t history_table[2][64][64];
-// [colour][piece type][to-square]; read through the accessors below.
-extern uint32_t piece_history_good[2][16][64];
-extern uint32_t piece_history_bad[2][16][64];
+// The history tables and the killer table are the calling thread's
+// (search_thread); history_value and the piece-history accessors read them
+// as signed 32-bit counts.
 
 inline int32_t history_value(int side, int from, int to) {
-  return static_cast<int32_t>(history_table[side][from][to]);
+  return static_cast<int32_t>(thread_state.history_table[side][from][to]);
 }
 inline int32_t piece_history_good_value(int side, int type, int to) {
-  return static_cast<int32_t>(piece_history_good[side][type][to]);
+  return static_cast<int32_t>(thread_state.piece_history_good[side][type][to]);
 }
 inline int32_t piece_history_bad_value(int side, int type, int to) {
-  return static_cast<int32_t>(piece_history_bad[side][type][to]);
+  return static_cast<int32_t>(thread_state.piece_history_bad[side][type][to]);
 }
 
 // Killer table, sized once by alloc_killer_table(max_depth) to
 // 2 * max_depth + 1 entries. Plies outside it have no killer: reads give an
 // empty entry and stores are dropped.
-extern killer_entry* killer_table;
-extern int killer_table_size;
 void alloc_killer_table(int max_depth);
 void free_killer_table();
 const killer_entry* killer_for_ply(int ply);

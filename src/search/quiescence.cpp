@@ -152,8 +152,8 @@ int quiescence(board* b, int alpha, int beta, int ply, int depth) {
   if (in_check(b, 1 - side)) return KING_CAPTURE_SCORE;
 
   // 2. Count the node.
-  nodes_searched += 1;
-  quiescence_nodes += 1;
+  thread_state.nodes_searched += 1;
+  thread_state.quiescence_nodes += 1;
 
   // 3. Stand-pat score; 0 is kept for the path-dependent draws.
   int e = evaluate(b, alpha, beta);

@@ -33,9 +33,9 @@ move entry_move(const root_move_entry& e) {
 
 void print_statistics() {
   // 1, 2. This search.
-  std::printf("Visited nodes            : tot=%d, q=%d\n", counter_value(nodes_searched),
-              counter_value(quiescence_nodes));
-  std::printf("Futility pruned moves    : %d\n", counter_value(futility_pruned));
+  std::printf("Visited nodes            : tot=%d, q=%d\n", counter_value(thread_state.nodes_searched),
+              counter_value(thread_state.quiescence_nodes));
+  std::printf("Futility pruned moves    : %d\n", counter_value(thread_state.futility_pruned));
   std::printf("\n");
 
   // 3. Speed of all thinking searches.
@@ -50,13 +50,13 @@ void print_statistics() {
   // 4 .. 8. Rates.
   std::printf("Hash rate                : norm=%4.2f%%, pawn=%4.2f%%\n",
               100 * ratio(static_cast<double>(hash_useful_total), static_cast<double>(hash_probes_total)),
-              100 * ratio(pawn_hash_hits, pawn_hash_probes));
+              100 * ratio(thread_state.pawn_hash_hits, thread_state.pawn_hash_probes));
   std::printf("Cutoff rate              : %4.2f%%\n",
-              100 * ratio(static_cast<double>(first_move_cutoffs), static_cast<double>(beta_cutoffs)));
+              100 * ratio(static_cast<double>(thread_state.first_move_cutoffs), static_cast<double>(thread_state.beta_cutoffs)));
   std::printf("Nullmove rate            : %4.2f%%\n",
-              100 * ratio(static_cast<double>(null_move_cutoffs), static_cast<double>(null_move_tries)));
+              100 * ratio(static_cast<double>(thread_state.null_move_cutoffs), static_cast<double>(thread_state.null_move_tries)));
   std::printf("Late move reduction rate : %4.2f%%\n",
-              100 * ratio(static_cast<double>(lmr_accepted), static_cast<double>(lmr_tries)));
+              100 * ratio(static_cast<double>(thread_state.lmr_accepted), static_cast<double>(thread_state.lmr_tries)));
   std::printf("Avg. depth               : %4.2f\n", ratio(depth_total, thinking_searches));
 
   // 9. Pondering guesses.
@@ -92,9 +92,9 @@ void print_statistics() {
 int search_report(board* b, root_move_entry* list, int count, move* chosen, int quiet,
                   int64_t nodes_last_depth, int64_t nodes_earlier_depth) {
   // 1. Totals.
-  hash_probes_total += hash_probes;
-  hash_useful_total += static_cast<uint64_t>(hash_cutoffs) + hash_move_hits + hash_bound_hits +
-                       hash_null_hints;
+  hash_probes_total += thread_state.hash_probes;
+  hash_useful_total += static_cast<uint64_t>(thread_state.hash_cutoffs) + thread_state.hash_move_hits + thread_state.hash_bound_hits +
+                       thread_state.hash_null_hints;
   if (nodes_last_depth != 0 && nodes_earlier_depth != 0) {
     ebf_nodes_last += nodes_last_depth;
     ebf_nodes_earlier += nodes_earlier_depth;
@@ -127,7 +127,7 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
   if (tied.size() > 1) {
     // 6. Score the tied moves again one ply deep and draw among the best.
     search_aborted = 0;
-    last_poll_nodes = nodes_searched;
+    thread_state.last_poll_nodes = thread_state.nodes_searched;
     std::vector<int> rescored(tied.size());
     size_t done = 0;
     for (; done < tied.size(); done++) {

@@ -127,12 +127,12 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
                int white_checks, int black_checks, int pv_node, move* best_move) {
   // 1. Count the node; an aborted search unwinds with zeros.
   prefetch_hash(b);
-  nodes_searched += 1;
+  thread_state.nodes_searched += 1;
   if (search_aborted) return 0;
 
   // 2. Time and input, once every 1000 nodes (wrapping counters).
-  if (static_cast<uint32_t>(nodes_searched - last_poll_nodes) >= 1000u) {
-    last_poll_nodes = nodes_searched;
+  if (static_cast<uint32_t>(thread_state.nodes_searched - thread_state.last_poll_nodes) >= 1000u) {
+    thread_state.last_poll_nodes = thread_state.nodes_searched;
     if (time_check()) {
       search_aborted = 1;
       return 0;
@@ -191,7 +191,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   if (b->fifty_move_countdown <= 0) return 0;
 
   // 9. Hash probe.
-  hash_probes += 1;
+  thread_state.hash_probes += 1;
   uint8_t hash_move[2] = {0, 0};
   uint8_t refutation_move[2] = {0, 0};
   int score = 0;
@@ -201,15 +201,15 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   int probe = probe_hash(depth, b, hash_move, refutation_move, &alpha, &beta, &best, ply, &score, &null_move_ok,
                          pv_node);
   if (probe & HASH_CUTOFF) {
-    hash_cutoffs += 1;
+    thread_state.hash_cutoffs += 1;
     return score;
   }
   if (probe & (HASH_MOVE_FOUND | REFUTATION_MOVE_FOUND))
-    hash_move_hits += 1;
+    thread_state.hash_move_hits += 1;
   else if (alpha != alpha_in || beta != beta_in)
-    hash_bound_hits += 1;
+    thread_state.hash_bound_hits += 1;
   else if (null_in && !null_move_ok)
-    hash_null_hints += 1;
+    thread_state.hash_null_hints += 1;
 
   // 10. Dead draws: no pawns and at most one piece each.
   if (!b->pawn_material[WHITE] && !b->pawn_material[BLACK] && b->piece_count[WHITE] <= 1 &&
@@ -246,12 +246,12 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
           v = -alpha_beta(b, -beta, -beta + 1, depth - reduction - 1, 0, ply + 1, 0, white_checks, black_checks, 0,
                           &scratch);
         unmake_null_move(b, saved_passant);
-        null_move_tries += 1;
+        thread_state.null_move_tries += 1;
         if (v < -MATE_BOUND) {
           mate_threat = 1;
         } else if (v >= beta) {
           store_hash(depth, b, nullptr, 0, LOWER_BOUND, ply, v);
-          null_move_cutoffs += 1;
+          thread_state.null_move_cutoffs += 1;
           return v;
         }
       }
@@ -319,7 +319,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       else if (mv.move_type & CAPTURE)
         gain += piece_value[b->boardarr[mv.to_square]];
       if (alpha >= gain + futility_base && !gives()) {
-        futility_pruned += 1;
+        thread_state.futility_pruned += 1;
         if (legal == 0) {
           make_move(b, &mv, depth);
           if (!in_check(b, side)) ++legal;
@@ -380,9 +380,9 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
           t = -quiescence(b, -alpha - 1, -alpha, ply + 1, 0);
         else
           t = -alpha_beta(b, -alpha - 1, -alpha, depth - 2, 1, ply + 1, 0, white_checks, black_checks, 0, &scratch);
-        lmr_tries += 1;
+        thread_state.lmr_tries += 1;
         if (t <= alpha) {
-          lmr_accepted += 1;
+          thread_state.lmr_accepted += 1;
           reduced = true;
         } else {
           reduction_failed = true;
@@ -424,8 +424,8 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     // 13.10 Beta cut-off.
     if (t >= beta) {
       record_cutoff(b, &mv, depth, ply, stage, searched_moves, earlier);
-      beta_cutoffs += 1;
-      if (tried == 1) first_move_cutoffs += 1;
+      thread_state.beta_cutoffs += 1;
+      if (tried == 1) thread_state.first_move_cutoffs += 1;
       store_refutation(depth, b, &mv, ply, t);
       store_hash(depth, b, &mv, 1, LOWER_BOUND, ply, t);
       return t;

@@ -91,8 +91,8 @@ TEST(IsLegalMove, BadSquaresAndPiecesAreRejected) {
 
 TEST(RootMoveList, InitialPosition) {
   board b = movegen_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  nodes_searched = 77;
-  pawn_hash_probes = 5;
+  thread_state.nodes_searched = 77;
+  thread_state.pawn_hash_probes = 5;
   root_material[WHITE] = root_pawn_material[BLACK] = -1;
   root_move_entry* list = nullptr;
   int count = 0;
@@ -108,8 +108,8 @@ TEST(RootMoveList, InitialPosition) {
   EXPECT_EQ(list[19].type, KNIGHT);
   EXPECT_EQ(list[19].move_type, QUIET);
   free_root_move_list(list);
-  EXPECT_EQ(nodes_searched, 0u);
-  EXPECT_EQ(pawn_hash_probes, 0u);
+  EXPECT_EQ(thread_state.nodes_searched, 0u);
+  EXPECT_EQ(thread_state.pawn_hash_probes, 0u);
   EXPECT_EQ(root_material[WHITE], 13100);
   EXPECT_EQ(root_pawn_material[BLACK], 800);
 }

@@ -214,8 +214,8 @@ TEST(Perft, StatisticsOfTheRun) {
   testing::internal::CaptureStdout();
   perft(&b, 3);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(counter_value(nodes_searched), 8902);
-  EXPECT_GE(hash_probes, 20u + 400u + 8902u);  // every node probes once
+  EXPECT_EQ(counter_value(thread_state.nodes_searched), 8902);
+  EXPECT_GE(thread_state.hash_probes, 20u + 400u + 8902u);  // every node probes once
 }
 
 // The node loop of perft written the plain way: one move at a time, a board
@@ -228,7 +228,7 @@ int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
   const int side = b->side_to_move;
   const int check = in_check(b, side) ? 1 : 0;
   if (check_repetition(b)) return 0;
-  hash_probes += 1;
+  thread_state.hash_probes += 1;
   uint8_t hash_move[2] = {0, 0};
   uint8_t refutation_move[2] = {0, 0};
   int best = -MATE_SCORE;
@@ -239,13 +239,13 @@ int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
                                &score, &null_move_ok, 0);
   const bool hit = (probe & HASH_CUTOFF) != 0;
   if (hit)
-    hash_cutoffs += 1;
+    thread_state.hash_cutoffs += 1;
   else if (probe & (HASH_MOVE_FOUND | REFUTATION_MOVE_FOUND))
-    hash_move_hits += 1;
+    thread_state.hash_move_hits += 1;
   else if (alpha != alpha_in || beta != beta_in)
-    hash_bound_hits += 1;
+    thread_state.hash_bound_hits += 1;
   else if (!null_move_ok)
-    hash_null_hints += 1;
+    thread_state.hash_null_hints += 1;
   if (in_check(b, 1 - side)) {
     if (!hit) store_hash(depth, b, nullptr, 0, EXACT, ply, KING_CAPTURE_SCORE);
     return KING_CAPTURE_SCORE;
@@ -255,7 +255,7 @@ int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
     return 0;
   }
   if (depth <= 0) {
-    nodes_searched += 1;
+    thread_state.nodes_searched += 1;
     if (!hit) store_hash(depth, b, nullptr, 0, alpha >= 0 ? UPPER_BOUND : beta > 0 ? EXACT : LOWER_BOUND, ply, 0);
     return 0;
   }
@@ -288,9 +288,9 @@ int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
       if (best > alpha) alpha = best;
       if (!failed_high && best >= beta) {
         failed_high = true;
-        beta_cutoffs += 1;
-        if (handed_out == 1) first_move_cutoffs += 1;
-        history_table[side][mv.from_square][mv.to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
+        thread_state.beta_cutoffs += 1;
+        if (handed_out == 1) thread_state.first_move_cutoffs += 1;
+        thread_state.history_table[side][mv.from_square][mv.to_square] += 1u << (static_cast<unsigned>(depth) & 31u);
         store_killer(ply, mv.from_square, mv.to_square, s);
         store_refutation(depth, b, &mv, ply, s);
         if (!hit) store_hash(depth, b, &mv, 1, LOWER_BOUND, ply, s);
@@ -317,7 +317,7 @@ int sequential_perft(board* b, int depth) {
   std::vector<uint8_t> tried(static_cast<size_t>(count), 0);
   move work{};
   fill_undo(b, &work);
-  nodes_searched = 0;
+  thread_state.nodes_searched = 0;
   for (int n = 0; n < count; n++) {
     const int i = pick_untried(b, list, count, tried.data());
     work.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
@@ -335,7 +335,7 @@ int sequential_perft(board* b, int depth) {
   }
   free_root_move_list(list);
   b->capture_bonus[WHITE] = b->capture_bonus[BLACK] = 0;
-  return counter_value(nodes_searched);
+  return counter_value(thread_state.nodes_searched);
 }
 
 // Everything a perft run writes besides its count.
@@ -354,14 +354,14 @@ run_state capture_state(const board& b) {
   run_state s;
   s.transposition.assign(transposition_table, transposition_table + TRANSPOSITION_ENTRIES);
   s.refutation.assign(refutation_table, refutation_table + REFUTATION_ENTRIES);
-  s.history.assign(&history_table[0][0][0], &history_table[0][0][0] + 2 * 64 * 64);
-  s.killers.assign(killer_table, killer_table + killer_table_size);
+  s.history.assign(&thread_state.history_table[0][0][0], &thread_state.history_table[0][0][0] + 2 * 64 * 64);
+  s.killers.assign(thread_state.killer_table, thread_state.killer_table + thread_state.killer_table_size);
   s.repetitions.assign(repetition_list, repetition_list + repetition_list_size);
-  const uint32_t counters[7] = {nodes_searched, quiescence_nodes, hash_probes, hash_cutoffs,
-                                hash_move_hits, hash_bound_hits, hash_null_hints};
+  const uint32_t counters[7] = {thread_state.nodes_searched, thread_state.quiescence_nodes, thread_state.hash_probes, thread_state.hash_cutoffs,
+                                thread_state.hash_move_hits, thread_state.hash_bound_hits, thread_state.hash_null_hints};
   std::memcpy(s.counters, counters, sizeof counters);
-  s.cutoffs[0] = beta_cutoffs;
-  s.cutoffs[1] = first_move_cutoffs;
+  s.cutoffs[0] = thread_state.beta_cutoffs;
+  s.cutoffs[1] = thread_state.first_move_cutoffs;
   s.position = b;
   return s;
 }
@@ -400,7 +400,7 @@ TEST(Perft, TablesAndStatisticsMatchTheSequentialLoop) {
           check_repetition(&b);
         }
     }
-    beta_cutoffs = first_move_cutoffs = 0;
+    thread_state.beta_cutoffs = thread_state.first_move_cutoffs = 0;
     int counts[2];
     testing::internal::CaptureStdout();
     for (int& n : counts) n = sequential ? sequential_perft(&b, c.depth) : perft(&b, c.depth);

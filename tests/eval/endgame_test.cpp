@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& os, const outcome& o) {
 
 void endgame_test_init() {
   board_test_init();
-  if (pawn_hashtable == nullptr) alloc_hash_tables();
+  if (thread_state.pawn_hashtable == nullptr) alloc_hash_tables();
 }
 
 board position(const char* fen) {
@@ -51,9 +51,9 @@ outcome endgame_totals(const std::string& fen) {
   evaluate_pawns(&b, &pawn_white, &pawn_black);
   int white = b.material[WHITE] + b.pawn_material[WHITE];
   int black = b.material[BLACK] + b.pawn_material[BLACK];
-  endgame_kind = -1;
+  thread_state.endgame_kind = -1;
   evaluate_endgame(&b, &white, &black);
-  return {endgame_kind, white, black};
+  return {thread_state.endgame_kind, white, black};
 }
 
 // The same position with colours swapped: ranks mirrored, piece colours,

@@ -132,8 +132,8 @@ TEST(EngineTurn, NoPonderingInBookButTheHistoryIsCleared) {
   game_test_reset();
   board b = game_board(START);  // engine Black, White to move
   const board before = b;
-  piece_history_good[WHITE][KNIGHT][45] = 7;
-  piece_history_bad[BLACK][PAWN][20] = 3;
+  thread_state.piece_history_good[WHITE][KNIGHT][45] = 7;
+  thread_state.piece_history_bad[BLACK][PAWN][20] = 3;
   int started = 1, in_book = 1, ponder_done = 0;
   const std::string out =
       captured([&] { engine_turn(&b, started, max_depth, in_book, TURN_PONDER, ponder_done); });
@@ -142,6 +142,6 @@ TEST(EngineTurn, NoPonderingInBookButTheHistoryIsCleared) {
   EXPECT_EQ(started, 1);
   EXPECT_EQ(in_book, 1);
   EXPECT_EQ(ponder_done, 0);
-  EXPECT_EQ(piece_history_good[WHITE][KNIGHT][45], 0u);
-  EXPECT_EQ(piece_history_bad[BLACK][PAWN][20], 0u);
+  EXPECT_EQ(thread_state.piece_history_good[WHITE][KNIGHT][45], 0u);
+  EXPECT_EQ(thread_state.piece_history_bad[BLACK][PAWN][20], 0u);
 }

@@ -39,7 +39,7 @@ class Uci : public ::testing::Test {
     captured([] {
       if (!transposition_table) alloc_hash_tables();
     });
-    if (!killer_table) alloc_killer_table(40);
+    if (!thread_state.killer_table) alloc_killer_table(40);
     set_clock_source(frozen_clock);
     out_ = tmpfile();
     ASSERT_NE(out_, nullptr);

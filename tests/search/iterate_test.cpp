@@ -156,7 +156,7 @@ TEST_F(RootSearch, ThinkingLineListsEveryMoveOfTheBestScore) {
 namespace {
 
 // A clock that reads the work done: one millisecond per ten nodes.
-int64_t node_clock() { return nodes_searched / 10; }
+int64_t node_clock() { return thread_state.nodes_searched / 10; }
 
 }  // namespace
 
@@ -188,7 +188,7 @@ TEST_F(RootSearch, ThinkingLineCarriesTimeAndNodes) {
     last_nodes = nodes;
   }
   EXPECT_EQ(lines, 5) << r.output;
-  EXPECT_EQ(last_nodes, static_cast<long long>(nodes_searched)) << r.output;
+  EXPECT_EQ(last_nodes, static_cast<long long>(thread_state.nodes_searched)) << r.output;
   timectrl = 1;
   engine_time = opponent_time = 300000;
 }
@@ -295,7 +295,7 @@ TEST_F(RootSearch, NothingCompletedLeavesTheListAlone) {
   const root_run r = run_root(&b, 30, MODE_THINK, true);
   EXPECT_EQ(r.depth, 0);
   EXPECT_NE(r.output.find("Search aborted.\n"), std::string::npos);
-  EXPECT_EQ(counter_value(nodes_searched), 1);
+  EXPECT_EQ(counter_value(thread_state.nodes_searched), 1);
   for (const root_move_entry& e : r.list) EXPECT_EQ(e.score, 0);
 }
 

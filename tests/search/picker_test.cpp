@@ -108,7 +108,7 @@ TEST(Picker, HandsOutEveryPseudoLegalMoveOnce) {
     for (int round = 0; round < 6; ++round) {
       board b = search_position(fen);
       const std::vector<std::string> all = pseudo_legal(&b);
-      for (auto& side : history_table)
+      for (auto& side : thread_state.history_table)
         for (auto& from : side)
           for (auto& h : from) h = static_cast<uint32_t>(std::rand() % 5 == 0 ? std::rand() % 200 : 0);
       table_moves tm;
@@ -137,8 +137,8 @@ TEST(Picker, StageOrder) {
   tm.set_refutation("e1", "f1");
   tm.set_hash("h3", "h2");
   tm.set_killer("e1", "d1");
-  history_table[WHITE][sq("d4")][sq("b5")] = 50;
-  history_table[WHITE][sq("h3")][sq("f1")] = 20;
+  thread_state.history_table[WHITE][sq("d4")][sq("b5")] = 50;
+  thread_state.history_table[WHITE][sq("h3")][sq("f1")] = 20;
   const std::vector<picked> got = pick_all(&b, tm, 2);
   ASSERT_GE(got.size(), 11u);
   const picked expected_head[] = {
@@ -178,7 +178,7 @@ TEST(Picker, StageOrder) {
 TEST(Picker, QuietMovesByHistoryFromDepthFour) {
   std::srand(11);
   board b = search_position(positions[1]);
-  for (auto& from : history_table[WHITE])
+  for (auto& from : thread_state.history_table[WHITE])
     for (auto& h : from) h = static_cast<uint32_t>(std::rand() % 1000 - 900 > 0 ? std::rand() % 1000 : 0);
   const std::vector<picked> got = pick_all(&b, table_moves{}, 4);
   int32_t previous = INT32_MAX;
@@ -251,7 +251,7 @@ TEST(Picker, InCheckFollowsTheEvasionGenerator) {
   table_moves tm;
   tm.set_hash(evasions[1].substr(0, 2).c_str(), evasions[1].substr(2, 2).c_str());
   tm.set_killer("a1", "a2");
-  history_table[WHITE][sq("a1")][sq("a3")] = 1000;
+  thread_state.history_table[WHITE][sq("a1")][sq("a3")] = 1000;
   const std::vector<picked> got = pick_all(&b, tm, 5);
   std::vector<std::string> expected = {evasions[1]};
   for (size_t i = 0; i < evasions.size(); ++i)
@@ -274,7 +274,7 @@ TEST(RecordCutoff, HistoryKillerAndPieceHistory) {
   const move searched[] = {mk("d2", "d3", QUIET), mk("a1", "a8", CAPTURE), mk("g1", "f3", QUIET)};
   const move cut = mk("e1", "f2", QUIET);
 
-  history_table[WHITE][sq("e1")][sq("f2")] = 0x7ffffffeu;
+  thread_state.history_table[WHITE][sq("e1")][sq("f2")] = 0x7ffffffeu;
   record_cutoff(&b, &cut, 2, 3, 8, searched, 3);
   EXPECT_EQ(history_value(WHITE, sq("e1"), sq("f2")), INT32_MIN + 2);  // wraps, no UB
   record_cutoff(&b, &cut, 33, 3, 8, searched, 3);                      // shift taken modulo 32
@@ -292,10 +292,10 @@ TEST(RecordCutoff, HistoryKillerAndPieceHistory) {
   EXPECT_EQ(killer_for_ply(3)->to_bit, square_bit[sq("f2")]);
 
   // Plies beyond the table have no killer and drop stores.
-  record_cutoff(&b, &other, 2, killer_table_size + 5, 9, searched, 0);
-  EXPECT_EQ(killer_for_ply(killer_table_size + 5)->from_bit, 0u);
+  record_cutoff(&b, &other, 2, thread_state.killer_table_size + 5, 9, searched, 0);
+  EXPECT_EQ(killer_for_ply(thread_state.killer_table_size + 5)->from_bit, 0u);
   EXPECT_EQ(killer_for_ply(-1)->to_bit, 0u);
-  store_killer(killer_table_size, sq("g1"), sq("h3"), 0);
+  store_killer(thread_state.killer_table_size, sq("g1"), sq("h3"), 0);
 
   clear_move_history();
   EXPECT_EQ(piece_history_good_value(WHITE, KING, sq("f2")), 0);
@@ -305,10 +305,10 @@ TEST(RecordCutoff, HistoryKillerAndPieceHistory) {
 TEST(KillerTable, SizedFromMaxDepth) {
   search_test_init();
   alloc_killer_table(10);
-  EXPECT_EQ(killer_table_size, 21);
+  EXPECT_EQ(thread_state.killer_table_size, 21);
   store_killer(20, 1, 2, 5);
   EXPECT_EQ(killer_for_ply(20)->score, 5);
   alloc_killer_table(40);
-  EXPECT_EQ(killer_table_size, 81);
+  EXPECT_EQ(thread_state.killer_table_size, 81);
   EXPECT_EQ(killer_for_ply(20)->from_bit, 0u);
 }

@@ -30,8 +30,8 @@ TEST(Quiescence, QuietPositionsStandPat) {
     board b = search_position(fen);
     const int e = stand_pat(&b, -MATE_SCORE, MATE_SCORE);
     EXPECT_EQ(quiescence(&b, -MATE_SCORE, MATE_SCORE, 3, 0), e) << fen;
-    EXPECT_EQ(nodes_searched, 1u) << fen;
-    EXPECT_EQ(quiescence_nodes, 1u) << fen;
+    EXPECT_EQ(thread_state.nodes_searched, 1u) << fen;
+    EXPECT_EQ(thread_state.quiescence_nodes, 1u) << fen;
   }
 }
 
@@ -39,12 +39,12 @@ TEST(Quiescence, WinningCaptureAndPromotionAreSearched) {
   board cap = search_position("4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1");
   const int e = stand_pat(&cap, -MATE_SCORE, MATE_SCORE);
   EXPECT_GT(quiescence(&cap, -MATE_SCORE, MATE_SCORE, 1, 0), e + 200);
-  EXPECT_GE(nodes_searched, 2u);
+  EXPECT_GE(thread_state.nodes_searched, 2u);
 
   board push = search_position("7k/1P6/8/8/8/8/8/4K3 w - - 0 1");
   const int p = stand_pat(&push, -MATE_SCORE, MATE_SCORE);
   EXPECT_GT(quiescence(&push, -MATE_SCORE, MATE_SCORE, 1, 0), p);
-  EXPECT_GE(nodes_searched, 2u);
+  EXPECT_GE(thread_state.nodes_searched, 2u);
 }
 
 // An undefended pawn is worth 100: with alpha at or above e + 100 + 50 the
@@ -58,9 +58,9 @@ TEST(Quiescence, DeltaTestStopsHopelessCaptures) {
     ASSERT_EQ(stand_pat(&c, alpha, MATE_SCORE), e);
     const int score = quiescence(&c, alpha, MATE_SCORE, 1, 0);
     if (margin < 150) {
-      EXPECT_GE(nodes_searched, 2u) << margin;
+      EXPECT_GE(thread_state.nodes_searched, 2u) << margin;
     } else {
-      EXPECT_EQ(nodes_searched, 1u) << margin;
+      EXPECT_EQ(thread_state.nodes_searched, 1u) << margin;
       EXPECT_EQ(score, e);
     }
   }
@@ -93,7 +93,7 @@ TEST(Quiescence, FirstLegalEvasionDecides) {
     if (legal) break;
   }
   EXPECT_EQ(quiescence(&b, -MATE_SCORE, MATE_SCORE, 2, 0), expected);
-  EXPECT_EQ(nodes_searched, 2u);
+  EXPECT_EQ(thread_state.nodes_searched, 2u);
 }
 
 // Every enemy piece under attack at once: the capture list holds them all.

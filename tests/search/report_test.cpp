@@ -86,24 +86,24 @@ TEST_F(Report, StatisticsBlock) {
   root_move_entry* list = flat_list(&b, &count, 0);
   list[0].score = 40;  // a single best move: no re-scoring
 
-  nodes_searched = 0x80000005u;  // wrapped: prints as the signed count
-  quiescence_nodes = 65432;
-  futility_pruned = 77;
-  hash_probes = 100;
-  hash_cutoffs = 10;
-  hash_move_hits = 20;
-  hash_bound_hits = 5;
-  hash_null_hints = 5;
+  thread_state.nodes_searched = 0x80000005u;  // wrapped: prints as the signed count
+  thread_state.quiescence_nodes = 65432;
+  thread_state.futility_pruned = 77;
+  thread_state.hash_probes = 100;
+  thread_state.hash_cutoffs = 10;
+  thread_state.hash_move_hits = 20;
+  thread_state.hash_bound_hits = 5;
+  thread_state.hash_null_hints = 5;
   hash_probes_total = 100;
   hash_useful_total = 0;
-  pawn_hash_probes = 8;
-  pawn_hash_hits = 2;
-  beta_cutoffs = 50;
-  first_move_cutoffs = 45;
-  null_move_tries = 4;
-  null_move_cutoffs = 1;
-  lmr_tries = 10;
-  lmr_accepted = 9;
+  thread_state.pawn_hash_probes = 8;
+  thread_state.pawn_hash_hits = 2;
+  thread_state.beta_cutoffs = 50;
+  thread_state.first_move_cutoffs = 45;
+  thread_state.null_move_tries = 4;
+  thread_state.null_move_cutoffs = 1;
+  thread_state.lmr_tries = 10;
+  thread_state.lmr_accepted = 9;
   total_nodes = 3000000;
   total_search_ms = 1500;
   well_used_ponder_ms = 500;
@@ -147,7 +147,7 @@ TEST_F(Report, StatisticsBlock) {
   // Without pondering the eff=, predictions and pondering lines go; rates
   // over nothing print as 0.
   ponder_enabled = 0;
-  null_move_tries = null_move_cutoffs = 0;
+  thread_state.null_move_tries = thread_state.null_move_cutoffs = 0;
   ebf_nodes_earlier = 0;
   list = flat_list(&b, &count, 0);
   list[0].score = 40;
@@ -172,14 +172,14 @@ TEST_F(Report, QuietSingleBestNeedsNoSearch) {
     if (root_entry_text(list[i]) == "e2e4") best = i;
   ASSERT_GE(best, 0);
   list[best].score = 57;
-  const uint32_t nodes_before = nodes_searched;
+  const uint32_t nodes_before = thread_state.nodes_searched;
   move chosen{};
   testing::internal::CaptureStdout();
   EXPECT_EQ(search_report(&b, list, count, &chosen, 1, 0, 0), 57);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(text_of(chosen), "e2e4");
   EXPECT_EQ(chosen.move_type, QUIET);
-  EXPECT_EQ(nodes_searched, nodes_before);
+  EXPECT_EQ(thread_state.nodes_searched, nodes_before);
 }
 
 // Every move tied: a one-ply search splits them, and only the queen capture
@@ -190,14 +190,14 @@ TEST_F(Report, TiesAreScoredAgainAndTheBestKept) {
     std::srand(seed);
     int count = 0;
     root_move_entry* list = flat_list(&b, &count, 0);
-    const uint32_t nodes_before = nodes_searched;
+    const uint32_t nodes_before = thread_state.nodes_searched;
     move chosen{};
     testing::internal::CaptureStdout();
     const int value = search_report(&b, list, count, &chosen, 1, 0, 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(text_of(chosen), "d1d5");
     EXPECT_GT(value, 500);
-    EXPECT_GT(nodes_searched, nodes_before);
+    EXPECT_GT(thread_state.nodes_searched, nodes_before);
     EXPECT_EQ(hashing_enabled, 1);
   }
 }
@@ -254,14 +254,14 @@ TEST_F(Report, RescoringStoppedPartWayKeepsTheScoresMade) {
         time_per_move = 0;
         start_engine_clock();
       }
-      const uint32_t nodes_before = nodes_searched;
+      const uint32_t nodes_before = thread_state.nodes_searched;
       move chosen{};
       testing::internal::CaptureStdout();
       const int value = search_report(&b, list, count, &chosen, 1, 0, 0);
       testing::internal::GetCapturedStdout();
       fixed_time = 0;
       engine_clock_start = -1;
-      const uint32_t nodes = nodes_searched - nodes_before;
+      const uint32_t nodes = thread_state.nodes_searched - nodes_before;
       if (!stopped) full_nodes = nodes;
       EXPECT_EQ(text_of(chosen), "f3g5");
       EXPECT_GT(value, 500);

@@ -86,8 +86,8 @@ TEST(AlphaBeta, IllegalMovesCostOneNodeAndCountForNothing) {
   move best{};
   best.from_square = -1;
   EXPECT_EQ(search_score(&b, 2, &best), 0);
-  EXPECT_EQ(nodes_searched, 13u);
-  EXPECT_EQ(hash_probes, 1u);
+  EXPECT_EQ(thread_state.nodes_searched, 13u);
+  EXPECT_EQ(thread_state.hash_probes, 1u);
   EXPECT_EQ(best.from_square, -1);
   EXPECT_EQ(tt_of(b).flags, EXACT);
 }
@@ -105,13 +105,13 @@ TEST(AlphaBeta, ThirdOccurrenceScoresZeroSecondDoesNot) {
   const char* cycle[4][2] = {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}};
   for (auto& m : cycle) play(&b, sq(m[0]), sq(m[1]));
   move best{};
-  const uint32_t before = nodes_searched;
+  const uint32_t before = thread_state.nodes_searched;
   EXPECT_NE(search_score(&b, 2, &best), 0);
-  EXPECT_GT(nodes_searched - before, 1u);
+  EXPECT_GT(thread_state.nodes_searched - before, 1u);
   for (auto& m : cycle) play(&b, sq(m[0]), sq(m[1]));
-  const uint32_t again = nodes_searched;
+  const uint32_t again = thread_state.nodes_searched;
   EXPECT_EQ(search_score(&b, 2, &best), 0);
-  EXPECT_EQ(nodes_searched - again, 1u);
+  EXPECT_EQ(thread_state.nodes_searched - again, 1u);
 
   // A pawn move in between breaks the chain.
   board c = search_position(START_FEN);
@@ -139,7 +139,7 @@ TEST(AlphaBeta, FiftyMoveRuleComesBeforeTheHashTable) {
     store_hash(10, &b, nullptr, 0, EXACT, 1, 777);
     move best{};
     scores[i] = alpha_beta(&b, -MATE_SCORE, MATE_SCORE, 3, 1, 1, 0, 0, 0, 0, &best);
-    probes[i] = hash_probes;
+    probes[i] = thread_state.hash_probes;
   }
   EXPECT_EQ(scores[0], 777);
   EXPECT_EQ(probes[0], 1u);
@@ -199,9 +199,9 @@ TEST(AlphaBeta, NullMoveConditions) {
   for (const Case& c : cases) {
     board b = search_position(c.fen);
     move best{};
-    const uint64_t before = null_move_tries;
+    const uint64_t before = thread_state.null_move_tries;
     alpha_beta(&b, c.alpha, c.beta, 1, c.null_ok, 2, 0, c.white_checks, 0, c.pv, &best);
-    EXPECT_EQ(null_move_tries - before, c.tries) << c.fen << " window " << c.alpha << "," << c.beta;
+    EXPECT_EQ(thread_state.null_move_tries - before, c.tries) << c.fen << " window " << c.alpha << "," << c.beta;
   }
 }
 
@@ -213,10 +213,10 @@ TEST(AlphaBeta, NullMoveReductionIsSmallerAtPlyOne) {
   for (int ply = 1; ply <= 2; ++ply) {
     board b = search_position(fen);
     move best{};
-    const uint64_t cutoffs = null_move_cutoffs;
+    const uint64_t cutoffs = thread_state.null_move_cutoffs;
     alpha_beta(&b, -1, 0, 3, 1, ply, 0, 0, 0, 0, &best);
-    EXPECT_EQ(null_move_cutoffs - cutoffs, 1u);
-    probes[ply - 1] = static_cast<int>(hash_probes);
+    EXPECT_EQ(thread_state.null_move_cutoffs - cutoffs, 1u);
+    probes[ply - 1] = static_cast<int>(thread_state.hash_probes);
   }
   EXPECT_EQ(probes[0], 2);
   EXPECT_EQ(probes[1], 1);
@@ -234,10 +234,10 @@ TEST(AlphaBeta, LateQuietMovesAtTheHorizonAreSkipped) {
   const Case cases[] = {{1, false, 16}, {0, false, 8}, {0, true, 9}};
   for (const Case& c : cases) {
     board b = search_position(fen);
-    if (c.king_move_good) piece_history_good[WHITE][KING][sq("f2")] = 1;
+    if (c.king_move_good) thread_state.piece_history_good[WHITE][KING][sq("f2")] = 1;
     move best{};
     alpha_beta(&b, 1000, 1001, 1, 0, 2, 0, 0, 0, c.pv, &best);
-    EXPECT_EQ(nodes_searched, c.nodes) << "pv " << c.pv;
+    EXPECT_EQ(thread_state.nodes_searched, c.nodes) << "pv " << c.pv;
   }
 }
 
@@ -257,9 +257,9 @@ TEST(AlphaBeta, CapturesAreNeverReduced) {
   for (const Case& c : cases) {
     board b = search_position(c.fen);
     move best{};
-    const uint64_t before = lmr_tries;
+    const uint64_t before = thread_state.lmr_tries;
     alpha_beta(&b, -MATE_SCORE, MATE_SCORE, 2, 0, 4, 0, 0, 0, 0, &best);
-    EXPECT_EQ(lmr_tries > before, c.reduced) << c.fen;
+    EXPECT_EQ(thread_state.lmr_tries > before, c.reduced) << c.fen;
   }
 }
 
@@ -304,8 +304,8 @@ TEST(AlphaBeta, TimeCheckAbortsTheSearch) {
   move best{};
   search_score(&b, 30, &best);
   EXPECT_EQ(search_aborted, 1);
-  EXPECT_LT(nodes_searched, 9000u);  // the running nodes only unwind
-  EXPECT_GE(nodes_searched, 6000u);
+  EXPECT_LT(thread_state.nodes_searched, 9000u);  // the running nodes only unwind
+  EXPECT_GE(thread_state.nodes_searched, 6000u);
   EXPECT_EQ(0, std::memcmp(&b, &before, offsetof(board, king_attack_on)));
   fixed_time = 0;
   engine_clock_start = -1;

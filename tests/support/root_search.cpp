@@ -46,7 +46,7 @@ root_run run_root(board* b, int depth_limit, int mode, bool poll_first) {
   int count = 0;
   build_root_move_list(b, &list, &count);
   reset_search_statistics();
-  if (poll_first) last_poll_nodes = 0u - 999u;
+  if (poll_first) thread_state.last_poll_nodes = 0u - 999u;
   testing::internal::CaptureStdout();
   start_engine_clock();
   r.state = iterative_deepening(b, list, count, depth_limit, mode, &r.depth, &r.nodes_last,

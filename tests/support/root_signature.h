@@ -72,11 +72,11 @@ inline void reset_engine() {
     tables_built = true;
   }
   if (!game_history) alloc_game_record();
-  if (!killer_table) alloc_killer_table(40);
+  if (!thread_state.killer_table) alloc_killer_table(40);
   std::srand(SEED);
   alloc_hash_tables();  // clears the tables and draws the same keys again
   clear_pawn_hashtable();
-  std::memset(killer_table, 0, sizeof(killer_entry) * static_cast<size_t>(killer_table_size));
+  std::memset(thread_state.killer_table, 0, sizeof(killer_entry) * static_cast<size_t>(thread_state.killer_table_size));
   std::memset(repetition_list, 0, sizeof(repetition_entry) * static_cast<size_t>(repetition_list_size));
   std::memset(static_cast<void*>(game_history), 0,
               sizeof(game_history_entry) * static_cast<size_t>(game_history_size));
@@ -112,7 +112,7 @@ inline int64_t position_nodes(const char* fen, int depth, double* seconds = null
   iterative_deepening(&b, list, count, depth, MODE_THINK, &reached, &last, &earlier, 0);
   if (seconds)
     *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int64_t nodes = nodes_searched;
+  const int64_t nodes = thread_state.nodes_searched;
   free_root_move_list(list);
   set_clock_source(nullptr);
   return nodes;

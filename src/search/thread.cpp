@@ -1,0 +1,3 @@
+#include "search/thread.h"
+
+__thread search_thread thread_state;

@@ -1,0 +1,63 @@
+// What one search thread writes. Each thread has its own record, so a search
+// thread never writes what another reads; what the threads share (the
+// transposition and refutation tables, the clocks, the stop flag
+// search_aborted, the settings) lives in search/hash.h, search/time.h,
+// search/state.h and shell/settings.h.
+#pragma once
+
+#include <cstdint>
+
+struct killer_entry;
+struct pawn_info;
+
+// Read before any evaluation (a zero record) instead of a null pointer.
+extern const pawn_info no_pawn_record;
+
+struct search_thread {
+  // Counters of the running search, zeroed by reset_search_statistics when
+  // the root move list is built. Kept unsigned so long searches wrap instead
+  // of overflowing; read them through counter_value (search/stats.h).
+  uint32_t nodes_searched{};    // every alpha-beta and quiescence node
+  uint32_t quiescence_nodes{};  // quiescence nodes
+  uint32_t futility_pruned{};   // moves pruned by futility
+  uint32_t hash_probes{};       // calls of probe_hash
+  uint32_t hash_cutoffs{};      // probes that returned HASH_CUTOFF
+  uint32_t hash_move_hits{};    // probes that delivered a hash or refutation move
+  uint32_t hash_bound_hits{};   // other probes that narrowed alpha or beta
+  uint32_t hash_null_hints{};   // other probes that cleared null_move_ok
+  uint32_t last_poll_nodes{};   // nodes_searched at the last poll
+  uint32_t pawn_hash_probes{};  // pawn hash table use
+  uint32_t pawn_hash_hits{};
+
+  // Counted since start-up, never reset; 64-bit so that the printed rates
+  // stay right in a long session.
+  uint64_t null_move_tries{};
+  uint64_t null_move_cutoffs{};
+  uint64_t lmr_tries{};
+  uint64_t lmr_accepted{};
+  uint64_t beta_cutoffs{};
+  uint64_t first_move_cutoffs{};
+
+  // Move ordering (search/picker.h). history_table[side][from][to] is kept
+  // unsigned so 2^depth additions wrap; the piece histories are
+  // [colour][piece type][to-square]. Read them through the accessors there.
+  uint32_t history_table[2][64][64]{};
+  uint32_t piece_history_good[2][16][64]{};
+  uint32_t piece_history_bad[2][16][64]{};
+  // 2 * max_depth + 1 entries from alloc_killer_table; plies outside it have
+  // no killer.
+  killer_entry* killer_table{};
+  int killer_table_size{};
+
+  // Evaluation (eval/): this thread's pawn hash table, the record of the
+  // position being evaluated (its entry there) and the endgame class of
+  // that evaluation.
+  pawn_info* pawn_hashtable{};
+  const pawn_info* current_pawn_info = &no_pawn_record;
+  int endgame_kind{};
+};
+
+// The calling thread's record. __thread rather than thread_local: the record
+// is initialised by constants alone, and other files then reach it with one
+// segment-relative access instead of a call to an initialisation wrapper.
+extern __thread search_thread thread_state;
