@@ -93,6 +93,9 @@ int book_pick(const char* path, const char* game_text, int n, char next_move[5])
 
 namespace {
 
+// half_move_number of the position whose lookup left the book.
+int left_book_at = 0;
+
 bool is_start_position(const board* b) {
   return b->side_to_move == WHITE && b->castling[WHITE] == 3 && b->castling[BLACK] == 3 &&
          b->passant == 0 && b->piece[WHITE][PAWN] == 0x00ff000000000000ULL &&
@@ -136,6 +139,7 @@ int book_move(board* b, int& in_book, move* out) {
   char game_text[BOOK_MAX_ENTRY + 1] = "";
   if (!history_from_start(b) || 4 * static_cast<long>(n) >= BOOK_MAX_ENTRY) {
     in_book = 0;
+    left_book_at = n;
     return 0;
   }
   for (int i = 0; i < n; i++) {
@@ -164,8 +168,13 @@ int book_move(board* b, int& in_book, move* out) {
                       parse_coordinate_move(text, b, &m) && is_legal_move(&m, b);
   if (!usable) {
     in_book = 0;
+    left_book_at = n;
     return 0;
   }
   *out = m;
   return 1;
+}
+
+void book_state_after_take_back(const board* b, int& in_book) {
+  if (!in_book && b->half_move_number < left_book_at) in_book = 1;
 }

@@ -11,6 +11,10 @@ constexpr int BOOK_MAX_ENTRY = 199;  // characters of one entry
 // otherwise clears in_book and answers 0.
 int book_move(board* b, int& in_book, move* out);
 
+// in_book as it stood in the position b, reached again by a take-back: a game
+// back before the position where it left the book is in book again.
+void book_state_after_take_back(const board* b, int& in_book);
+
 // Whether game_history holds this game, move by move, from the standard start
 // position up to b (a game set up from FEN does not).
 int history_from_start(const board* b);

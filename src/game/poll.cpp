@@ -17,6 +17,9 @@ namespace {
 
 void take_line() { input_take(); }
 
+// The move-now command.
+bool move_now(const char* line) { return strcmp(line, "?") == 0; }
+
 void stop_search(int state) {
   search_state = state;
   search_aborted = 1;
@@ -26,8 +29,7 @@ bool stops_search(const char* line) {
   static const char* const exact[] = {"quit", "new", "force", "white", "black", "go"};
   for (const char* w : exact)
     if (strcmp(line, w) == 0) return true;
-  return strncmp(line, "level", 5) == 0 || strncmp(line, "result", 6) == 0 ||
-         strncmp(line, "setboard", 8) == 0;
+  return strncmp(line, "level", 5) == 0 || cancels_engine_move(line);
 }
 
 // Row 8: the opponent's move while we think on its time.
@@ -38,6 +40,7 @@ void opponent_move(const move& m) {
         (m.move_type & PROMOTION_MASK) == (predicted_move.move_type & PROMOTION_MASK)) {
       printf("Opponent played predicted move.\n");
       take_line();
+      prediction_hit = 1;
       search_state = (search_state & ~(SEARCH_PONDERING | SEARCH_FINDING_PONDER_MOVE)) |
                      SEARCH_THINKING;
       credit_ponder_time();
@@ -53,6 +56,19 @@ void opponent_move(const move& m) {
 }
 
 }  // namespace
+
+int prediction_hit = 0;
+
+bool cancels_engine_move(const char* line) {
+  static const char* const exact[] = {"quit", "new", "force", "undo", "remove"};
+  for (const char* w : exact)
+    if (strcmp(line, w) == 0) return true;
+  return strncmp(line, "result", 6) == 0 || strncmp(line, "setboard", 8) == 0;
+}
+
+bool engine_move_unwanted() {
+  return input_quit_pending() || input_any_waiting(cancels_engine_move);
+}
 
 void poll_input(board* b) {
   if (uci_mode) {
@@ -80,6 +96,19 @@ void poll_input(board* b) {
   char line[INPUT_BUFFER_SIZE];
   memcpy(line, waiting.text, sizeof line);
   line[sizeof line - 1] = '\0';
+  // Without pondering the loop takes every line once the engine has moved;
+  // only a move-now, and a line that takes the move away, cut the search short.
+  if (!ponder_enabled) {
+    if (waiting.overlong) return;
+    if (move_now(line)) {
+      take_line();
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    } else if (cancels_engine_move(line)) {
+      printf("Aborting search because of input.\n");
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    }
+    return;
+  }
   // An overlong line is left for the command loop, which reports it. On the
   // opponent's time no clock ends the search, so it is stopped for the line.
   if (waiting.overlong) {
@@ -94,6 +123,19 @@ void poll_input(board* b) {
   if (stops_search(line)) {
     printf("Aborting search because of input.\n");
     stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    return;
+  }
+  // Move now: our own search stops and plays its best move so far. On the
+  // opponent's time there is nothing to hurry.
+  if (move_now(line)) {
+    take_line();
+    if (!on_opponent_time) stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    return;
+  }
+  // A hint is for the opponent, while it is to move.
+  if (strcmp(line, "hint") == 0) {
+    take_line();
+    if (on_opponent_time) print_hint(&ponder_board);
     return;
   }
   // 3. A ping is answered at once on the opponent's time, after our move otherwise.

@@ -12,6 +12,7 @@
 #include "board/notation.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
+#include "game/book.h"
 #include "game/record.h"
 #include "search/time.h"
 #include "shell/log.h"
@@ -127,7 +128,43 @@ void store_game_move(board* b, move* m) {
   check_repetition(b);
 }
 
-void record_move(board* b, move* m, const char* label) {
+namespace {
+
+int game_record_first = 0;  // half_move_number of the game's first position
+
+bool same_position(const board& a, const board& b) {
+  return a.hash_key == b.hash_key && a.side_to_move == b.side_to_move &&
+         a.half_move_number == b.half_move_number && a.fifty_move_countdown == b.fifty_move_countdown &&
+         memcmp(a.boardarr, b.boardarr, sizeof a.boardarr) == 0;
+}
+
+}  // namespace
+
+void start_game_record(const board* b) { game_record_first = b->half_move_number; }
+
+bool take_back_moves(board* b, int count, int& in_book) {
+  const int to = b->half_move_number - count;
+  if (count < 1 || to < game_record_first || to < 0 || !game_history ||
+      b->half_move_number > game_history_size)
+    return false;
+  // Each stored move must lead to the next stored position and the last to b:
+  // anything else is a record of another game.
+  for (int i = to; i < b->half_move_number; i++) {
+    board next = game_history[i].position;
+    move m = game_history[i].move;
+    if (next.half_move_number != i) return false;
+    make_move(&next, &m, 0);
+    if (!same_position(next, i + 1 < b->half_move_number ? game_history[i + 1].position : *b))
+      return false;
+  }
+  *b = game_history[to].position;
+  // The search wrote its own positions over the list beyond the game's.
+  check_repetition(b);
+  book_state_after_take_back(b, in_book);
+  return true;
+}
+
+void record_move(board* b, move* m, const char* label, bool engine_move) {
   // 1.-5. Store, text, make, repetition entry.
   char text[8];
   move_to_text(m, text);
@@ -136,7 +173,7 @@ void record_move(board* b, move* m, const char* label) {
   char logged[100];
   snprintf(logged, sizeof logged, "%s: move %s", label, text);
   if (xboard_mode) {
-    if (b->side_to_move != engine_colour) printf("move %s\n", text);
+    if (engine_move) printf("move %s\n", text);
   } else {
     print_board(b);
     show_clocks();

@@ -11,11 +11,20 @@ constexpr int FIFTY_MOVES = 3;
 constexpr int INSUFFICIENT_MATERIAL = 4;
 constexpr int REPETITION = 5;
 
-// Stores the move in game_history, makes it and reports it under label.
-void record_move(board* b, move* m, const char* label);
+// Stores the move in game_history, makes it and reports it under label. In
+// xboard mode only a move the engine chose on its own turn (engine_move) goes
+// out as "move %s": the interface must not take any other for the engine's.
+void record_move(board* b, move* m, const char* label, bool engine_move = false);
 // The silent part of record_move: stores the move in game_history, makes it
 // and enters the new position in repetition_list.
 void store_game_move(board* b, move* m);
+// The game on the board starts here: take-backs go no further back. For "new"
+// and a position set up from FEN.
+void start_game_record(const board* b);
+// Takes back the last count moves of the game: the board comes back as it stood
+// before them, with its fifty-move count, its repetition entry, and in_book as
+// it was then. False, with nothing changed, when the game has fewer moves.
+bool take_back_moves(board* b, int count, int& in_book);
 // Whether the side to move has a move that leaves its king unattacked; a
 // position where the king can be taken is fatal.
 bool has_legal_move(board* b);

@@ -10,10 +10,12 @@
 #include "board/notation.h"
 #include "board/tables.h"
 #include "game/book.h"
+#include "game/poll.h"
 #include "game/record.h"
 #include "game/result.h"
 #include "search/iterate.h"
 #include "search/picker.h"
+#include "search/pv.h"
 #include "search/report.h"
 #include "search/state.h"
 #include "search/time.h"
@@ -27,6 +29,30 @@ int successful_predictions = 0;
 int failed_predictions = 0;
 
 namespace {
+
+// The move we expect from the opponent in the position with key hint_key.
+move hint_move{};
+uint64_t hint_key = 0;
+bool hint_known = false;
+
+void remember_hint(uint64_t key, const move& m) {
+  hint_move = m;
+  hint_key = key;
+  hint_known = true;
+}
+
+// Plays the engine's chosen move, unless the interface has meanwhile ended the
+// game, set up another position or taken moves back: it does not expect one then.
+// The reply the tables expect becomes the hint.
+void play_own_move(board* b, move* chosen, const char* label, int& game_started) {
+  if (xboard_mode && engine_move_unwanted()) return;
+  fill_undo(b, chosen);
+  move line[2];
+  const bool reply_known = principal_variation(b, *chosen, line, 2) == 2;
+  record_move(b, chosen, label, true);
+  if (reply_known) remember_hint(b->hash_key, line[1]);
+  report_game_end(b, game_started);
+}
 
 [[noreturn]] void unknown_status() {
   printf("Unknown status returned from iterative deepening (%d)\n", search_state);
@@ -70,9 +96,7 @@ void own_move(board* b, int& game_started, int depth, int& in_book) {
     if (was_in_book) log_out_of_book(b, score);
   }
   // 7.
-  fill_undo(b, &chosen);
-  record_move(b, &chosen, "engine's move");
-  report_game_end(b, game_started);
+  play_own_move(b, &chosen, "engine's move", game_started);
 }
 
 void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_done) {
@@ -94,6 +118,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   // 5. Play it on the board.
   predicted_move = guess;
   fill_undo(b, &predicted_move);
+  remember_hint(b->hash_key, predicted_move);
   record_move(b, &predicted_move, "predicted opponent move");
   // 6. Nothing to ponder on after a game-ending prediction.
   if (check_game_end(b) != GAME_ON) {
@@ -106,8 +131,10 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   start_engine_clock();
   // 8. Think on the predicted position until the opponent moves.
   move reply{};
+  prediction_hit = 0;
   engine_search(b, depth, MODE_PONDER, 0, 1, &reply);
-  // 9. What ended it.
+  // 9. What ended it. After a hit the predicted move is the opponent's real one
+  // and stays, also when input stopped the search that went on from it.
   if (search_state & SEARCH_PREDICTION_MISSED) {
     give_up_ponder(b);
     failed_predictions++;
@@ -115,10 +142,8 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
     printf("Search was aborted before the opponent made a move.\n");
     give_up_ponder(b);
     ponder_done = 1;
-  } else if (search_state & SEARCH_COMPLETED) {
-    fill_undo(b, &reply);
-    record_move(b, &reply, "engine's move (successfully pondered)");
-    report_game_end(b, game_started);
+  } else if ((search_state & SEARCH_COMPLETED) || prediction_hit) {
+    play_own_move(b, &reply, "engine's move (successfully pondered)", game_started);
     stop_engine_clock();
     start_opponent_clock();
     successful_predictions++;
@@ -181,6 +206,16 @@ void opening_text(const board* b, char* text, int size) {
     used += len;
     text[used] = '\0';
   }
+}
+
+void print_hint(board* b) {
+  if (!hint_known || hint_key != b->hash_key) return;
+  move m = hint_move;
+  fill_undo(b, &m);
+  if (!is_legal_move(&m, b)) return;
+  char text[8];
+  move_to_text(&m, text);
+  printf("Hint: %s\n", text);
 }
 
 void engine_turn(board* b, int& game_started, int depth, int& in_book, int mode,

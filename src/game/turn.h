@@ -32,6 +32,10 @@ int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless
 // with the evaluation of the first searched move.
 void log_out_of_book(const board* b, int score);
 
+// "Hint: MOVE" with the reply the engine expects from the opponent in b, when
+// it knows one (its last search, or the move it ponders on); else nothing.
+void print_hint(board* b);
+
 // The engine's reply to an accepted opponent move: the clocks around engine_turn.
 void engine_reply(board* b, int& game_started, int& in_book, int& ponder_done);
 

@@ -24,6 +24,7 @@ const char* setboard_argument(const char* line) { return strlen(line) >= 9 ? lin
 void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
   // 1. Start position.
   set_board_from_fen(b, START_FEN);
+  start_game_record(b);
   clear_move_history();
   // 2. The engine plays Black until told otherwise.
   engine_colour = BLACK;
@@ -42,6 +43,29 @@ void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
 }
 
 void refuse(const char* line) { printf("Error (invalid argument): %s\n", line); }
+
+// "undo" takes back one move, "remove" two (one of each side), and we keep our
+// colour. The interface sends "undo" in force mode only; in a game it would
+// leave the turn with the wrong side, so the game stops there as after "force".
+// A "remove" that stopped our own search leaves us to move: we move again.
+void take_back(const char* line, board* b, int count, int& game_started, int& in_book,
+               int& ponder_done) {
+  if (!take_back_moves(b, count, in_book)) {
+    printf("Error (no move to take back): %s\n", line);
+    return;
+  }
+  if (!game_started) return;
+  if (count == 1) {
+    game_started = 0;
+    stop_engine_clock();
+    stop_opponent_clock();
+    ponder_done = 1;
+  } else if (b->side_to_move == engine_colour) {
+    engine_reply(b, game_started, in_book, ponder_done);
+  } else {
+    ponder_done = 0;  // a new turn of the opponent's to ponder on
+  }
+}
 
 // Seconds with an optional fraction ("0.1") in milliseconds, within 0..max_ms.
 bool read_seconds(const char** text, int max_ms, int* ms) {
@@ -252,7 +276,7 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     stop_engine_clock();
     stop_opponent_clock();
   } else if (strncmp(line, "setboard", 8) == 0) {  // 24
-    set_board_from_fen(b, setboard_argument(line));
+    if (set_board_from_fen(b, setboard_argument(line))) start_game_record(b);
     clear_move_history();
     print_board(b);
   } else if (strncmp(line, "st", 2) == 0) {  // 25
@@ -275,6 +299,14 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
       stop_engine_clock();
       start_opponent_clock();
     }
+  } else if (strcmp(line, "undo") == 0) {
+    take_back(line, b, 1, game_started, in_book, ponder_done);
+  } else if (strcmp(line, "remove") == 0) {
+    take_back(line, b, 2, game_started, in_book, ponder_done);
+  } else if (strcmp(line, "hint") == 0) {
+    print_hint(b);
+  } else if (strcmp(line, "?") == 0) {
+    // Move now, with no search running: nothing to do.
   } else if (handle_move_line(line, b, game_started, ponder_done) == 1) {  // 28
     engine_reply(b, game_started, in_book, ponder_done);
   }

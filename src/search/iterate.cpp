@@ -12,6 +12,7 @@
 #include "game/uci.h"
 #include "search/hash.h"
 #include "search/picker.h"
+#include "search/pv.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/state.h"
@@ -77,14 +78,25 @@ void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
 }
 
 // "ply score time nodes moves": time in centiseconds since the search began,
-// nodes searched so far.
-void print_thinking_line(int depth, const std::vector<root_move_entry>& list, const board* b) {
+// nodes searched so far. An interface shows the moves as our line: in xboard
+// mode they are the principal variation from the tables, the best move first;
+// the console lists every root move of the best score.
+void print_thinking_line(int depth, const std::vector<root_move_entry>& list, board* b) {
   std::printf("%d %d %d %u ", depth, protocol_score(best_so_far),
               elapsed_since(search_start_ms) / 10, thread_state.nodes_searched);
   for (const root_move_entry& e : list) {
     if (e.score != best_so_far) continue;
     const move m = root_move(b, e);
     char text[16];
+    if (xboard_mode) {
+      move line[MAX_PV_LENGTH];
+      const int n = principal_variation(b, m, line, std::clamp(depth, 2, MAX_PV_LENGTH));
+      for (int i = 0; i < n; i++) {
+        move_to_text(&line[i], text);
+        std::printf(i == 0 ? "%s" : " %s", text);
+      }
+      break;
+    }
     move_to_text(&m, text);
     std::printf("%s ", text);
   }

@@ -28,7 +28,7 @@ bool next_move(board* b, move* m) {
 
 int principal_variation(board* b, const move& first, move* line, int max_length) {
   if (max_length < 1) return 0;
-  constexpr int LONGEST = 64;
+  constexpr int LONGEST = MAX_PV_LENGTH;
   uint64_t seen[LONGEST + 1];
   seen[0] = b->hash_key;
   line[0] = first;

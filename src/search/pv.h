@@ -4,6 +4,8 @@
 #include "board/board.h"
 #include "board/move.h"
 
+constexpr int MAX_PV_LENGTH = 64;
+
 // line[0] = first (a legal move in b), then the move the tables hold for each
 // position reached, as long as it is legal there, no position of the line
 // repeats and the line is shorter than max_length. b is unchanged on return.

@@ -137,7 +137,8 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       search_aborted = 1;
       return 0;
     }
-    if (ponder_enabled) poll_input(b);
+    // xboard's move-now and game-ending commands count without pondering too.
+    if (ponder_enabled || xboard_mode) poll_input(b);
   }
 
   const int side = b->side_to_move;

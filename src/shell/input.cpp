@@ -226,6 +226,15 @@ bool input_quit_pending() {
          input_closed.load(std::memory_order_acquire) != 0;
 }
 
+bool input_any_waiting(bool (*match)(const char* line)) {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  for (int i = 0; i < queue_count; i++) {
+    const input_line& l = queue[(queue_head + i) % INPUT_QUEUE_LINES];
+    if (!l.overlong && match(l.text)) return true;
+  }
+  return false;
+}
+
 int start_input_thread() {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   {

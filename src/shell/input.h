@@ -58,6 +58,9 @@ void input_take();
 void input_wait();
 // A "quit" line waits (anywhere in the queue), or input has ended.
 bool input_quit_pending();
+// Some waiting line (anywhere in the queue, overlong ones aside) answers true
+// to match.
+bool input_any_waiting(bool (*match)(const char* line));
 
 // Queues a line as the reader does (a text over 98 characters as an overlong
 // line); false when the queue is full. The reader's own path, and how tests

@@ -138,11 +138,15 @@ TEST(GameRecord, MoveAnnouncedInXboardMode) {
   move m{};
   std::string out;
   ASSERT_TRUE(parse_coordinate_move("e2e4", &b, &m));
-  out = captured([&] { record_move(&b, &m, "engine's move"); });
+  out = captured([&] { record_move(&b, &m, "engine's move", true); });
   EXPECT_EQ(out, "move e2e4\nengine's move: move e2e4\n");
   ASSERT_TRUE(parse_coordinate_move("e7e5", &b, &m));
   out = captured([&] { record_move(&b, &m, "Opponent's move"); });
   EXPECT_EQ(out, "Opponent's move: move e7e5\n");
+  // A move for the engine's side that the engine did not choose is not its move.
+  ASSERT_TRUE(parse_coordinate_move("g1f3", &b, &m));
+  out = captured([&] { record_move(&b, &m, "Opponent's move"); });
+  EXPECT_EQ(out, "Opponent's move: move g1f3\n");
 }
 
 TEST(HandleMoveLine, AnswersAndMessages) {

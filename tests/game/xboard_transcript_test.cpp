@@ -1,6 +1,8 @@
 // The real program driven through standard input in xboard mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -71,8 +73,6 @@ TEST(XboardTranscript, HandshakeAndIdleCommands) {
             "\n" + FEATURES +
                 "pong 7\n"
                 "Error (unknown command): protover 3\n"
-                "Error (unknown command): ?\n"
-                "Error (unknown command): hint\n"
                 "pong 8\n"
                 "Input thread exited gracefully.\n");
 }
@@ -175,22 +175,23 @@ TEST(XboardTranscript, ForceModeRecordsMovesThenGoTakesOver) {
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
   const std::string out = after_start(s.output());
-  // Force-mode moves are answered by nobody; "move" announces only the engine's side.
-  EXPECT_TRUE(contains(out, "Opponent's move: move e2e4\nmove e7e5\nOpponent's move: move e7e5\n"
+  // Force-mode moves are answered by nobody; "move" announces only the engine's own.
+  EXPECT_TRUE(contains(out, "Opponent's move: move e2e4\nOpponent's move: move e7e5\n"
                             "Illegal move: e1e3\n"))
       << out;
   std::vector<std::string> moves = announced(out);
-  ASSERT_EQ(moves.size(), 2u) << out;
-  moves.insert(moves.begin(), "e2e4");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  moves.insert(moves.begin(), {"e2e4", "e7e5"});
   EXPECT_TRUE(legal_game(START, moves));
 }
 
-TEST(XboardTranscript, MoveAnnouncedInForceModeForTheEngineSide) {
-  // After "new" the engine plays Black: a Black move made in force mode is announced.
+TEST(XboardTranscript, ForceModeMovesForTheEngineSideAreNotAnnounced) {
+  // After "new" the engine plays Black: a Black move fed in force mode is the
+  // interface's, and a "move" line would read as the engine's own.
   const std::string out =
       after_start(run_engine("xboard\nnew\nforce\ne2e4\ne7e5\nquit\n"));
   EXPECT_EQ(out,
-            "\nOpponent's move: move e2e4\nmove e7e5\nOpponent's move: move e7e5\n"
+            "\nOpponent's move: move e2e4\nOpponent's move: move e7e5\n"
             "Input thread exited gracefully.\n");
 }
 
@@ -224,8 +225,8 @@ TEST(XboardTranscript, StopsBeforeTheFirstDepthStillPlayLegalMoves) {
       {"easy", "st 0", nullptr},
       {"easy", "level 0 0 0\ntime -100", nullptr},
       {"easy", "level 0 0 0\ntime 0", nullptr},
-      {"hard", "st 5", "force"},
-      {"hard", "st 5", "new"},
+      {"hard", "st 3600", "?"},
+      {"easy", "st 3600", "?"},
   };
   for (const Case& c : cases) {
     engine_session s;
@@ -445,7 +446,7 @@ TEST(XboardTranscript, BookMovesThenTheSearch) {
 // A ping during the engine's own search is answered after its move and holds back
 // every line behind it; "quit" or the end of input behind it still ends the run
 // at the next poll, not when the hour-long budget runs out (the hang guard of
-// finish() is a minute). The pong still follows the move.
+// finish() is a minute). The stopped search plays no move; the pong still comes.
 TEST(XboardTranscript, QuitBehindADeferredPingEndsTheRunAtOnce) {
   for (bool end_of_input : {false, true}) {
     SCOPED_TRACE(end_of_input ? "end of input" : "quit");
@@ -458,12 +459,206 @@ TEST(XboardTranscript, QuitBehindADeferredPingEndsTheRunAtOnce) {
     if (!end_of_input) s.send("quit");
     EXPECT_EQ(s.finish(), 0) << s.output();
     const std::string out = s.output();
-    const size_t move = out.find("\nmove ", received);
-    const size_t pong = out.find("pong 7\n", received);
-    ASSERT_NE(move, std::string::npos) << out;
-    ASSERT_NE(pong, std::string::npos) << out;
-    EXPECT_LT(move, pong) << out;
+    EXPECT_NE(out.find("pong 7\n", received), std::string::npos) << out;
+    EXPECT_TRUE(announced(out).empty()) << out;
     EXPECT_TRUE(contains(out, "Input thread exited gracefully.\n")) << out;
-    EXPECT_TRUE(legal_game(START, announced(out)));
+  }
+}
+
+namespace {
+
+// Positions of text after from, in order; npos where a text is missing.
+std::vector<size_t> find_in_order(const std::string& out, const std::vector<std::string>& texts,
+                                  size_t from = 0) {
+  std::vector<size_t> at;
+  for (const std::string& t : texts) {
+    from = out.find(t, from);
+    at.push_back(from);
+    if (from == std::string::npos) break;
+    from += t.size();
+  }
+  return at;
+}
+
+int count_of(const std::string& out, const std::string& text) {
+  int n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
+  return n;
+}
+
+}  // namespace
+
+// Take-backs in force mode: the board, the repetition list and the fifty-move
+// count come back; nothing before the game's first position can be taken back.
+TEST(XboardTranscript, UndoRestoresTheGameRecord) {
+  // Queen and king dance until the position after Qb1 stands a third time,
+  // Black (the bare king) to move: claimed. Two take-backs and the same two moves
+  // again reach it a third time once more, not a fourth.
+  const std::string dance = "a1b1\ne8f8\nb1a1\nf8e8\na1b1\ne8f8\nb1a1\nf8e8\na1b1\n";
+  const std::string out = after_start(run_engine(
+      "xboard\nnew\nforce\nundo\nremove\n"
+      "setboard 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1\n" + dance + "undo\nundo\nf8e8\na1b1\n"
+      "setboard 8/8/3k4/8/8/3K4/4P3/8 w - - 99 60\nd3c3\nundo\ne2e4\nundo\nd3c4\n"
+      "undo\nundo\nremove\nquit\n"));
+  const std::string none = "Error (no move to take back): ";
+  const std::string rep = "1/2-1/2 {Draw by repetition}\n";
+  const std::string fifty = "1/2-1/2 {50 move rule}\n";
+  const std::vector<size_t> at = find_in_order(
+      out, {none + "undo\n", none + "remove\n", "Opponent's move: move a1b1\n" + rep,
+            "Opponent's move: move f8e8\nOpponent's move: move a1b1\n" + rep,
+            "Opponent's move: move d3c3\n" + fifty, "Opponent's move: move e2e4\n",
+            "Opponent's move: move d3c4\n" + fifty, none + "undo\n", none + "remove\n"});
+  for (size_t i = 0; i < at.size(); i++) ASSERT_NE(at[i], std::string::npos) << i << "\n" << out;
+  EXPECT_EQ(count_of(out, rep), 2) << out;
+  EXPECT_EQ(count_of(out, fifty), 2) << out;
+  EXPECT_EQ(count_of(out, none), 4) << out;
+  EXPECT_FALSE(contains(out, "Illegal move")) << out;
+}
+
+// "remove" in a game takes back the opponent's move and ours; we keep our colour,
+// and the game is in book again where it was: the book answers the new move.
+TEST(XboardTranscript, RemoveInAGameAndTheBookComesBack) {
+  engine_session s("e2e4e7e5g1f3b8c6f1b5\n");
+  for (const char* line : {"xboard", "easy", "new", "sd 2", "go"}) s.send(line);
+  size_t at = s.expect("\nmove e2e4\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("e7e5");
+  at = s.expect("\nmove g1f3\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("d7d6");  // out of book: the engine searches
+  at = s.expect("\nmove ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const std::string searched = s.output().substr(at, s.output().find('\n', at) - at);
+  s.send("remove");
+  s.send("b8c6");
+  const size_t book = s.expect("\nmove f1b5\n", at);
+  ASSERT_NE(book, std::string::npos) << s.output();
+  EXPECT_EQ(s.output().find("time per move", at), std::string::npos) << s.output();
+  // Back to the start, then nothing left to take back.
+  for (const char* line : {"remove", "remove", "remove", "ping 1"}) s.send(line);
+  ASSERT_NE(s.expect("pong 1\n", book), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output().substr(book);
+  EXPECT_EQ(count_of(out, "Error (no move to take back): remove\n"), 1) << out;
+  EXPECT_FALSE(contains(s.output(), "Illegal move")) << s.output();
+  EXPECT_TRUE(legal_game(START, {"e2e4", "e7e5", "g1f3", "d7d6", searched}));
+  EXPECT_EQ(announced(s.output()).size(), 4u) << s.output();
+}
+
+// "?" cuts the engine's own search short, also once a ponder hit made the
+// search ours; on the opponent's time it changes nothing. "hint" names the
+// move we ponder on.
+TEST(XboardTranscript, MoveNowAndHint) {
+  engine_session s;
+  for (const char* line : {"xboard", "hard", "new", "st 10", "e2e4"}) s.send(line);
+  ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+  s.send("?");
+  size_t at = s.expect("\nmove ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const std::string label = "predicted opponent move: move ";
+  const size_t p = s.expect(label, at);
+  ASSERT_NE(p, std::string::npos) << s.output();
+  const std::string predicted = s.output().substr(p, s.expect("\n", p) - 1 - p);
+  s.send("?");
+  s.send("hint");
+  at = s.expect("Hint: " + predicted + "\n", p);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send(predicted);
+  s.send("?");
+  at = s.expect("Opponent played predicted move.\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  ASSERT_NE(s.expect("\nmove ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_FALSE(contains(out, "Error")) << out;
+  const std::vector<std::string> moves = announced(out);
+  ASSERT_EQ(moves.size(), 2u) << out;
+  EXPECT_TRUE(legal_game(START, {"e2e4", moves[0], predicted, moves[1]})) << out;
+}
+
+// After a ponder hit the predicted move is the opponent's: a "force" that stops
+// the search leaves it on the board (three moves to take back) and plays nothing.
+TEST(XboardTranscript, ForceAfterAPonderHitKeepsTheOpponentsMove) {
+  engine_session s;
+  for (const char* line : {"xboard", "hard", "new", "st 10", "e2e4"}) s.send(line);
+  ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+  s.send("?");
+  const size_t at = s.expect("\nmove ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const std::string label = "predicted opponent move: move ";
+  const size_t p = s.expect(label, at);
+  ASSERT_NE(p, std::string::npos) << s.output();
+  const std::string predicted = s.output().substr(p, s.expect("\n", p) - 1 - p);
+  for (const std::string& line : {predicted, std::string("force"), std::string("undo"),
+                                  std::string("undo"), std::string("undo"), std::string("undo"),
+                                  std::string("ping 1")})
+    s.send(line);
+  ASSERT_NE(s.expect("pong 1\n", p), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output().substr(p);
+  EXPECT_TRUE(contains(out, "Opponent played predicted move.\n")) << out;
+  EXPECT_EQ(count_of(out, "Error (no move to take back): undo\n"), 1) << out;
+  EXPECT_EQ(announced(s.output()).size(), 1u) << s.output();
+}
+
+// A search stopped by a line that ends the game, sets up another position or
+// ends the run plays no move, with pondering or without.
+TEST(XboardTranscript, NoMoveAfterTheGameWasTakenAway) {
+  const char* stops[] = {"result 1/2-1/2 {Draw by repetition}", "force", "new",
+                         "setboard 4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "quit"};
+  for (const char* ponder : {"hard", "easy"})
+    for (const char* stop : stops) {
+      SCOPED_TRACE(std::string(ponder) + ": " + stop);
+      engine_session s;
+      for (const char* line : {"xboard", ponder, "new", "st 3600", "go"}) s.send(line);
+      ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+      s.send(stop);
+      s.send("ping 1");
+      if (strcmp(stop, "quit") != 0) {
+        ASSERT_NE(s.expect("pong 1\n"), std::string::npos) << s.output();
+        s.send("quit");
+      }
+      EXPECT_EQ(s.finish(), 0);
+      EXPECT_TRUE(announced(s.output()).empty()) << s.output();
+    }
+}
+
+// The thinking line shows our line: a legal sequence from the position, the
+// best move first. Here Ra8 and Rd8 both mate: the line is one of them alone.
+TEST(XboardTranscript, ThinkingLineIsThePrincipalVariation) {
+  struct Case {
+    const char* fen;
+    const char* depth;
+  };
+  const Case cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/R2R2K1 w - - 0 1", "sd 4"}, {START, "sd 4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const std::string out = run_engine(std::string("xboard\nnew\neasy\npost\nforce\nsetboard ") +
+                                       c.fen + "\n" + c.depth + "\ngo\nquit\n");
+    const std::regex thinking("^(\\d+) (-?\\d+) (\\d+) (\\d+) ([a-h1-8qrbn ]+)$");
+    std::istringstream in(out);
+    std::string text;
+    int lines = 0;
+    size_t longest = 0;
+    while (std::getline(in, text)) {
+      std::smatch m;
+      if (!std::regex_match(text, m, thinking)) continue;
+      lines++;
+      std::vector<std::string> pv;
+      std::istringstream words(m[5].str());
+      for (std::string w; words >> w;) pv.push_back(w);
+      EXPECT_TRUE(legal_game(c.fen, pv)) << text;
+      if (std::stoi(m[2]) > 100000) {
+        EXPECT_EQ(pv.size(), 1u) << text;
+      }
+      longest = std::max(longest, pv.size());
+    }
+    EXPECT_GT(lines, 0) << out;
+    if (c.fen == START) {
+      EXPECT_GE(longest, 2u) << out;
+    }
   }
 }
