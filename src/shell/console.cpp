@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/makemove.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "epd/testsuite.h"
+#include "game/record.h"
 #include "game/result.h"
 #include "game/turn.h"
 #include "game/uci.h"
@@ -25,7 +28,7 @@ void show_help() {
   printf("\nCommand:                 Meaning:\n\n");
   printf("show                      Draw the board\n");
   printf("start                     Start a new game\n");
-  printf("hist                      Show move history\n");
+  printf("hist                      Show the moves of the game\n");
   printf("set                       Show settings\n");
   printf("testsuite filename.epd    Play a testsuite\n");
   printf("perft depth               Run perft to a specified depth\n");
@@ -42,6 +45,39 @@ void show_help() {
   printf("quit                      Quit the program\n\n");
   printf("If you make a move, it should be written in the form\n");
   printf("e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n");
+  printf("Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n");
+}
+
+// Where the record of the present game begins: the half-move of the position
+// set up last (the start position at first). Older entries belong to no game
+// of this position.
+int record_start = 0;
+
+// The moves from the set-up position to the board, numbered as in a score sheet.
+void show_history(const board* b) {
+  // Only the unbroken line of stored moves that leads to the board counts.
+  int first = b->half_move_number;
+  while (first > record_start && first - 1 < game_history_size) {
+    board next = game_history[first - 1].position;
+    move m = game_history[first - 1].move;
+    if (next.half_move_number != first - 1) break;
+    make_move(&next, &m, 0);
+    const board& after = first < b->half_move_number ? game_history[first].position : *b;
+    if (next.hash_key != after.hash_key || next.side_to_move != after.side_to_move) break;
+    first--;
+  }
+  if (first == b->half_move_number) {
+    printf("No moves yet.\n");
+    return;
+  }
+  for (int i = first; i < b->half_move_number; i++) {
+    char text[8];
+    move_to_text(&game_history[i].move, text);
+    const bool white = game_history[i].position.side_to_move == WHITE;
+    if (white || i == first) printf("%d.%s", i / 2 + 1, white ? "" : " ...");
+    printf(" %s", text);
+    if (!white || i + 1 == b->half_move_number) printf("\n");
+  }
 }
 
 void show_settings(const board* b, const loop_state& state) {
@@ -161,6 +197,7 @@ void console_command(char* line, board* b, loop_state& state) {
   } else if (strcmp(line, "uci") == 0) {
     enter_uci_mode();
   } else if (strcmp(line, "hist") == 0) {  // 2
+    show_history(b);
   } else if (strcmp(line, "quit") == 0) {  // 3
     state.loop_running = 0;
   } else if (strcmp(line, "help") == 0 || strcmp(line, "?") == 0) {  // 4, 5
@@ -174,7 +211,7 @@ void console_command(char* line, board* b, loop_state& state) {
   } else if (strncmp(line, "perft", 5) == 0) {  // 9
     perft_command(line, b);
   } else if (strncmp(line, "setboard", 8) == 0) {  // 10
-    set_board_from_fen(b, setboard_argument(line));
+    if (set_board_from_fen(b, setboard_argument(line))) record_start = b->half_move_number;
     clear_move_history();
     print_board(b);
   } else if (strncmp(line, "play", 4) == 0) {  // 11

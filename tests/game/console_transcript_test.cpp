@@ -17,7 +17,7 @@ const std::string HELP =
     "\nCommand:                 Meaning:\n\n"
     "show                      Draw the board\n"
     "start                     Start a new game\n"
-    "hist                      Show move history\n"
+    "hist                      Show the moves of the game\n"
     "set                       Show settings\n"
     "testsuite filename.epd    Play a testsuite\n"
     "perft depth               Run perft to a specified depth\n"
@@ -33,7 +33,8 @@ const std::string HELP =
     "help                      Show help\n"
     "quit                      Quit the program\n\n"
     "If you make a move, it should be written in the form\n"
-    "e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n";
+    "e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n"
+    "Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n";
 
 std::string after_start(const std::string& out) {
   const std::string mark = "Search thread started\n";
@@ -79,7 +80,8 @@ TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
   EXPECT_EQ(out, HELP + HELP +
                      "White     : human\nBlack     : engine\nWhose turn: white\n\nGame not started.\n"
                      "White     : engine\nBlack     : human\nWhose turn: white\n\nGame not started.\n"
-                     "White     : engine\nBlack     : human\nWhose turn: black\n\nGame not started.\n" +
+                     "White     : engine\nBlack     : human\nWhose turn: black\n\nGame not started.\n"
+                     "No moves yet.\n" +
                      usage + usage + usage +
                      "Illegal move (No game started): e2e4\n"
                      "Command could not be interpreted. Press '?' for help.\n" +
@@ -184,6 +186,39 @@ TEST(ConsoleTranscript, PlayWithDepthAndTime) {
   const std::vector<std::string> moves = engine_moves(out);
   ASSERT_EQ(moves.size(), 3u) << out;
   EXPECT_TRUE(legal_from_start(moves)) << out;
+}
+
+// "hist" lists the moves since the last set-up, numbered, Black's first move
+// after "...", whoever made them.
+TEST(ConsoleTranscript, HistShowsTheMovesOfTheGame) {
+  engine_session s;
+  s.send("play -d 1");
+  size_t at = s.expect("engine's move: move ");
+  s.send("play -d 1");
+  at = s.expect("engine's move: move ", at);
+  s.send("hist");
+  s.send("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 7");
+  s.send("hist");
+  s.send("play -d 1");
+  at = s.expect("engine's move: move ", at);
+  s.send("play -d 1");
+  at = s.expect("engine's move: move ", at);
+  s.send("play -d 1");
+  ASSERT_NE(s.expect("engine's move: move ", at), std::string::npos) << s.output();
+  s.send("hist");
+  s.send("setboard 8/8/8/8/8/8/8/8 w - - 0 1");  // refused: the record stays
+  s.send("hist");
+  s.send("quit");
+  ASSERT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  const std::vector<std::string> m = engine_moves(out);
+  ASSERT_EQ(m.size(), 5u) << out;
+  const std::string second = "7. ... " + m[2] + "\n8. " + m[3] + " " + m[4] + "\n";
+  EXPECT_TRUE(contains(out, "1. " + m[0] + " " + m[1] + "\n  ---")) << out;
+  EXPECT_TRUE(contains(out, "No moves yet.\n")) << out;
+  const size_t listed = out.find(second);
+  ASSERT_NE(listed, std::string::npos) << out;
+  EXPECT_NE(out.find(second, listed + 1), std::string::npos) << out;
 }
 
 TEST(ConsoleTranscript, XboardSwitchesTablesForGood) {
