@@ -1,5 +1,6 @@
 #include "board/fen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +44,8 @@ bool read_number(const char* text, long* value) {
 
 }  // namespace
 
-bool read_position_fields(board* out, const char* placement, const char* side, const char* castle,
-                          const char* passant) {
+const char* position_fields_fault(board* out, const char* placement, const char* side,
+                                  const char* castle, const char* passant) {
   board& nb = *out;
   // 1. Clear the bitboards.
   memset(nb.piece, 0, sizeof nb.piece);
@@ -57,7 +58,7 @@ bool read_position_fields(board* out, const char* placement, const char* side, c
   int sq = 0;
   for (int i = 0; sq < 64; i++) {
     char c = placement[i];
-    if (c == '\0') return false;
+    if (c == '\0') return "Placement field: it ends before the last square.";
     if (c == '/') continue;
     int type = letter_type(c);
     if (type >= 0) {
@@ -67,7 +68,8 @@ bool read_position_fields(board* out, const char* placement, const char* side, c
       continue;
     }
     long skip;
-    if (!read_number(placement + i, &skip) || skip < 1 || skip > 8) return false;
+    if (!read_number(placement + i, &skip) || skip < 1 || skip > 8)
+      return "Placement field: a character that is no piece letter (PNBRQK, pnbrqk) nor 1 to 8.";
     sq += static_cast<int>(skip);
   }
 
@@ -75,10 +77,17 @@ bool read_position_fields(board* out, const char* placement, const char* side, c
   // which the evaluation and the move generator index without a test.
   constexpr bitboard back_ranks = 0xff000000000000ffULL;
   for (int c = 0; c < 2; c++) {
-    if (bit_count(nb.piece[c][KING]) != 1 || bit_count(nb.piece[c][PAWN]) > 8) return false;
-    if (nb.piece[c][PAWN] & back_ranks) return false;
+    const bool white = c == WHITE;
+    if (bit_count(nb.piece[c][KING]) != 1)
+      return white ? "Placement field: White needs exactly one king."
+                   : "Placement field: Black needs exactly one king.";
+    if (bit_count(nb.piece[c][PAWN]) > 8)
+      return white ? "Placement field: White has more than 8 pawns."
+                   : "Placement field: Black has more than 8 pawns.";
+    if (nb.piece[c][PAWN] & back_ranks) return "Placement field: a pawn on the first or last rank.";
     for (int type = KNIGHT; type <= QUEEN; type++)
-      if (bit_count(nb.piece[c][type]) > 10) return false;
+      if (bit_count(nb.piece[c][type]) > 10)
+        return "Placement field: more than 10 pieces of one kind for one side.";
   }
 
   // 4. Occupancy in all four layouts.
@@ -102,7 +111,7 @@ bool read_position_fields(board* out, const char* placement, const char* side, c
     nb.passant = 0;
   } else {
     int8_t target = static_cast<int8_t>(passant[0] + 95 - 8 * passant[1]);
-    if (target < 0 || target > 63) return false;
+    if (target < 0 || target > 63) return "En passant field: no square (a square such as e3, or -).";
     nb.passant = target;
   }
 
@@ -147,52 +156,66 @@ bool read_position_fields(board* out, const char* placement, const char* side, c
   // 11. Castling rights need the king and rook at home.
   constexpr square A1 = 56, E1 = 60, H1 = 63, A8 = 0, E8 = 4, H8 = 7;
   if ((nb.castling[WHITE] & CASTLE_QUEENSIDE) && !(has(nb, WHITE, ROOK, A1) && has(nb, WHITE, KING, E1)))
-    return false;
+    return "Castling field: Q needs the white king on e1 and a white rook on a1.";
   if ((nb.castling[WHITE] & CASTLE_KINGSIDE) && !(has(nb, WHITE, ROOK, H1) && has(nb, WHITE, KING, E1)))
-    return false;
+    return "Castling field: K needs the white king on e1 and a white rook on h1.";
   if ((nb.castling[BLACK] & CASTLE_QUEENSIDE) && !(has(nb, BLACK, ROOK, A8) && has(nb, BLACK, KING, E8)))
-    return false;
+    return "Castling field: q needs the black king on e8 and a black rook on a8.";
   if ((nb.castling[BLACK] & CASTLE_KINGSIDE) && !(has(nb, BLACK, ROOK, H8) && has(nb, BLACK, KING, E8)))
-    return false;
-  return true;
+    return "Castling field: k needs the black king on e8 and a black rook on h8.";
+  return nullptr;
 }
+
+bool read_position_fields(board* out, const char* placement, const char* side, const char* castle,
+                          const char* passant) {
+  return position_fields_fault(out, placement, side, castle, passant) == nullptr;
+}
+
+
 
 namespace {
 
-// Builds the new position in nb from text; false on any fault.
-bool parse_fen(board& nb, const char* text) {
-  // 1. Length.
-  if (strlen(text) > MAX_FEN_LENGTH) return false;
+// Builds the new position in nb from text; answers what is wrong with it, or
+// nullptr. The two counters may be left out (as in EPD): 0 and 1 then.
+const char* parse_fen(board& nb, const char* text) {
+  // 1. Length; blanks at the end are no field.
+  size_t length = strlen(text);
+  while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) length--;
+  if (length > MAX_FEN_LENGTH) return "The text is longer than 95 characters.";
 
-  // 2. Six fields split at single spaces; the first five need a space and more text.
+  // 2. Four to six fields split at single spaces (two spaces make an empty field).
   char field[6][FIELD_SIZE] = {};
-  const char* p = text;
-  for (int i = 0; i < 6; i++) {
-    size_t len = strcspn(p, " ");
-    if (len >= MAX_FEN_LENGTH) return false;
-    memcpy(field[i], p, len);
-    if (i < 5) {
-      if (p[len] != ' ' || p[len + 1] == '\0') return false;
-      p += len + 1;
-    }
+  int fields = 0;
+  for (size_t at = 0; at <= length && fields < 7; fields++) {
+    const size_t len = std::min(strcspn(text + at, " "), length - at);
+    if (fields < 6) memcpy(field[fields], text + at, len);
+    at += len + 1;
   }
+  if (fields < 4)
+    return "It needs the placement, side to move, castling and en passant fields.";
+  if (fields > 6) return "More than six fields: text after the move number, or two blanks in a row.";
+  if (fields < 5) strcpy(field[4], "0");
+  if (fields < 6) strcpy(field[5], "1");
 
   // 3. The four position fields.
-  if (!read_position_fields(&nb, field[0], field[1], field[2], field[3])) return false;
+  if (const char* fault = position_fields_fault(&nb, field[0], field[1], field[2], field[3]))
+    return fault;
 
   // 4. Half-move clock.
   long clock;
-  if (!read_number(field[4], &clock) || clock < 0 || clock > 99) return false;
+  if (!read_number(field[4], &clock) || clock < 0 || clock > 99)
+    return "Half-move clock field: not a number from 0 to 99.";
   nb.fifty_move_countdown = static_cast<int8_t>(100 - clock);
 
   // 5. Move number.
   long number;
-  if (!read_number(field[5], &number) || number < 1 || number > MAX_MOVE_NUMBER) return false;
+  if (!read_number(field[5], &number) || number < 1 || number > MAX_MOVE_NUMBER)
+    return "Move number field: not a number from 1 to 10000.";
 
   // 6. Half-move number from the move number and the side to move.
   const bool white = nb.side_to_move == WHITE;
   nb.half_move_number = static_cast<int32_t>(2 * number - (white ? 2 : 1));
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -200,8 +223,11 @@ bool parse_fen(board& nb, const char* text) {
 bool set_board_from_fen(board* b, const char* text) {
   // 1. Work on a copy so that a fault leaves b exactly as it was.
   board nb = *b;
-  if (!parse_fen(nb, text)) {
-    printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position.\n");
+  if (const char* fault = parse_fen(nb, text)) {
+    if (xboard_mode)
+      printf("tellusererror Illegal position\n");
+    else
+      printf("Illegal position.\n%s\n", fault);
     return false;
   }
   *b = nb;

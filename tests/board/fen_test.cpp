@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "board/fen.h"
 #include "board/tables.h"
@@ -59,8 +60,10 @@ TEST_F(FenSetup, AcceptedTextsGiveTheirFields) {
       {"4k3/8/8/8/8/8/8/4K3 b - - 99 7", BLACK, 0, 0, 0, 1, 13},
       {"4k3/8/8/8/8/8/8/4K3 x - - 0 3", BLACK, 0, 0, 0, 100, 5},
       {"4k3/8/8/8/8/8/8/4K3 white - - 0 3", BLACK, 0, 0, 0, 100, 5},
-      // Text after the move number is ignored.
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2 extra words", WHITE, 0, 0, 0, 100, 2},
+      // Without the counters (as in EPD), or the move number: 0 and 1.
+      {"4k3/8/8/8/8/8/8/4K3 b - -", BLACK, 0, 0, 0, 100, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 7", WHITE, 0, 0, 0, 93, 0},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2  ", WHITE, 0, 0, 0, 100, 2},  // blanks at the end
       // Ten queens and the side not to move in check pass.
       {"QQQQQQQQ/QQ6/8/8/8/8/8/K6k w - - 0 1", WHITE, 0, 0, 0, 100, 0},
       {"4k3/8/8/8/8/8/4r3/4K3 b - - 0 1", BLACK, 0, 0, 0, 100, 1},
@@ -159,45 +162,58 @@ TEST_F(FenSetup, RankOverrunFillsTheNextRank) {
 }
 
 TEST_F(FenSetup, RefusedTextsLeaveBoardAndListUnchanged) {
-  const std::string start = START_FEN;
-  const std::string max_text = start + " " + std::string(95 - start.size() - 1, 'x');
+  const std::string prefix = "4k3/8/8/8/8/8/8/4K3 w - - 0 ";
+  const std::string max_text = prefix + std::string(95 - prefix.size() - 1, '0') + "1";
   ASSERT_EQ(max_text.size(), 95u);
-  const std::string refused[] = {
-      "8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",       // four fields
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",     // five fields
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 ",    // empty move number
-      "4k3/8/8/8/8/8/8/4K3 w  - - 0 1",                            // two spaces: empty field
-      "",
-      "4k3/8/8",                                                    // placement ends early
-      "4k3/8/8/8/8/8/8 w - - 0 1",                                  // 56 squares
-      "9/4k3/8/8/8/8/8/4K3 w - - 0 1",                              // skip above 8
-      "4k3/0/8/8/8/8/8/4K3 w - - 0 1",                              // skip below 1
-      "4k3/8/8/8/8/8/8/4K2x w - - 0 1",                             // unknown letter
-      "4k3/8/8/8/8/8/8/4K11 w - - 0 1",                             // 11 read as one number
-      "4kk2/8/8/8/8/8/8/4K3 w - - 0 1",                             // two black kings
-      "4k3/8/8/8/8/8/8/8 w - - 0 1",                                // no white king
-      "4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1",                      // nine pawns
-      "QQQQQQQQ/QQQ5/8/8/8/8/8/K6k w - - 0 1",                      // eleven queens
-      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                             // pawn on the last rank
-      "4k3/8/8/8/8/8/8/4K2P w - - 0 1",                             // pawn on the first rank
-      "4k2p/8/8/8/8/8/8/4K3 b - - 0 1",
-      "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w KQkq - 0 1",   // king on f1 with KQ
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w Q - 0 1",      // no rook on a1
-      "rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w k - 0 1",      // no rook on h8
-      "4k3/8/8/8/8/8/8/4K3 w - e9 0 1",                             // target off the board
-      "4k3/8/8/8/8/8/8/4K3 w - e 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - i1 0 1",
-      "4k3/8/8/8/8/8/8/4K3 w - - 100 1",                            // clock above 99
-      "4k3/8/8/8/8/8/8/4K3 w - - -1 1",
-      "4k3/8/8/8/8/8/8/4K3 w - - x 1",
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 0",                              // move number below 1
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 x",
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 10001",                          // beyond any game
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999999",
-      max_text + "x",                                               // 96 characters
-      std::string(300, 'K'),
+  const char* const placement = "Placement field: it ends before the last square.";
+  const char* const letter =
+      "Placement field: a character that is no piece letter (PNBRQK, pnbrqk) nor 1 to 8.";
+  const char* const rank = "Placement field: a pawn on the first or last rank.";
+  const char* const passant = "En passant field: no square (a square such as e3, or -).";
+  const char* const clock = "Half-move clock field: not a number from 0 to 99.";
+  const char* const number = "Move number field: not a number from 1 to 10000.";
+  const char* const extra = "More than six fields: text after the move number, or two blanks in a row.";
+  const char* const fields = "It needs the placement, side to move, castling and en passant fields.";
+  const std::pair<std::string, const char*> refused[] = {
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "Placement field: White needs exactly one king."},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", fields},  // three fields
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2 extra words", extra},
+      {"4k3/8/8/8/8/8/8/4K3 w  - - 0 1", extra},  // two spaces: an empty field
+      {"", fields},
+      {"4k3/8/8", fields},
+      {"4k3/8/8 w - -", placement},
+      {"4k3/8/8/8/8/8/8 w - - 0 1", placement},  // 56 squares
+      {"9/4k3/8/8/8/8/8/4K3 w - - 0 1", letter},  // skip above 8
+      {"4k3/0/8/8/8/8/8/4K3 w - - 0 1", letter},  // skip below 1
+      {"4k3/8/8/8/8/8/8/4K2x w - - 0 1", letter},
+      {"4k3/8/8/8/8/8/8/4K11 w - - 0 1", letter},  // 11 read as one number
+      {"4kk2/8/8/8/8/8/8/4K3 w - - 0 1", "Placement field: Black needs exactly one king."},
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", "Placement field: White needs exactly one king."},
+      {"4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1", "Placement field: White has more than 8 pawns."},
+      {"QQQQQQQQ/QQQ5/8/8/8/8/8/K6k w - - 0 1",
+       "Placement field: more than 10 pieces of one kind for one side."},
+      {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", rank},
+      {"4k3/8/8/8/8/8/8/4K2P w - - 0 1", rank},
+      {"4k2p/8/8/8/8/8/8/4K3 b - - 0 1", rank},
+      {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", rank},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w KQkq - 0 1",
+       "Castling field: Q needs the white king on e1 and a white rook on a1."},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w Q - 0 1",
+       "Castling field: Q needs the white king on e1 and a white rook on a1."},
+      {"rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w k - 0 1",
+       "Castling field: k needs the black king on e8 and a black rook on h8."},
+      {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", passant},  // target off the board
+      {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", passant},
+      {"4k3/8/8/8/8/8/8/4K3 w - i1 0 1", passant},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 100 1", clock},
+      {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", clock},
+      {"4k3/8/8/8/8/8/8/4K3 w - - x 1", clock},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", number},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", number},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 10001", number},  // beyond any game
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999999", number},
+      {prefix + std::string(95 - prefix.size(), '0') + "1", "The text is longer than 95 characters."},
+      {std::string(300, 'K'), "The text is longer than 95 characters."},
   };
   // The longest accepted text, for contrast with the 96-character one above.
   board accepted{};
@@ -205,14 +221,14 @@ TEST_F(FenSetup, RefusedTextsLeaveBoardAndListUnchanged) {
   set_up(&accepted, max_text, &ok);
   EXPECT_TRUE(ok);
 
-  for (const std::string& text : refused) {
+  for (const auto& [text, reason] : refused) {
     SCOPED_TRACE(text);
     board b = sentinel_board();
     const board before = b;
     repetition_entry list_before[4];
     memcpy(list_before, repetition_list, sizeof list_before);
     bool ok = true;
-    EXPECT_EQ(set_up(&b, text, &ok), "Illegal position.\n");
+    EXPECT_EQ(set_up(&b, text, &ok), std::string("Illegal position.\n") + reason + "\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(memcmp(&b, &before, sizeof b), 0);
     EXPECT_EQ(memcmp(list_before, repetition_list, sizeof list_before), 0);

@@ -221,6 +221,32 @@ TEST(ConsoleTranscript, HistShowsTheMovesOfTheGame) {
   EXPECT_NE(out.find(second, listed + 1), std::string::npos) << out;
 }
 
+// A FEN without its counters, as EPD files and web pages give it, is taken; a
+// refused one says why and leaves the position.
+TEST(ConsoleTranscript, SetboardTakesFenAsPeoplePasteIt) {
+  const std::string out = after_start(run_engine(
+      "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -\n"
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1 please\n"
+      "setboard 4k3/8/8/8/8/8/8/4K3 w KQ - 0 1\n"
+      "show\nplay -d 1\nquit\n"));
+  const std::string board =
+      "  ---------------------------------\n"
+      "8 |   |   |   |   | k |   |   |   |\n";
+  EXPECT_EQ(out.substr(0, board.size()), board) << out;
+  EXPECT_TRUE(contains(out, "\nIllegal position.\n"
+                            "More than six fields: text after the move number, or two blanks in a "
+                            "row.\n" + board))
+      << out;
+  EXPECT_TRUE(contains(out, "\nIllegal position.\n"
+                            "Castling field: Q needs the white king on e1 and a white rook on a1.\n"))
+      << out;
+  // Still the first position, White to move: the pawn or the king moves.
+  EXPECT_TRUE(contains(out, "2 |   |   |   |   | P |   |   |   |\n")) << out;
+  const std::vector<std::string> moves = engine_moves(out);
+  ASSERT_EQ(moves.size(), 1u) << out;
+  EXPECT_TRUE(moves[0].rfind("e2", 0) == 0 || moves[0].rfind("e1", 0) == 0) << out;
+}
+
 TEST(ConsoleTranscript, XboardSwitchesTablesForGood) {
   const std::string out = after_start(run_engine("xboard\nhelp\nshow\nset\nprotover 2\nquit\n"));
   EXPECT_EQ(out.substr(0, 1), "\n");

@@ -65,7 +65,8 @@ TEST_F(Transcript, StartShowSetboardQuit) {
       "show\n");
   const std::string start = diagram(start_rows), e4 = diagram(e4_rows);
   // A refused set-up still shows the (unchanged) board; nothing after "quit" is read.
-  EXPECT_EQ(r.out, startup_text() + "Illegal position.\n" + start + start + e4 + e4 + goodbye);
+  EXPECT_EQ(r.out, startup_text() + "Illegal position.\n" +
+                       "Placement field: White needs exactly one king.\n" + start + start + e4 + e4 + goodbye);
   // One prompt at start and one after every line, "quit" included.
   EXPECT_EQ(r.err, std::string(6, '>'));
   EXPECT_EQ(r.status, 0);
@@ -98,9 +99,9 @@ TEST_F(Transcript, EndOfInputEndsLikeQuit) {
 
 TEST_F(Transcript, LineLengthLimit) {
   const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
-  // Text after the sixth field is ignored, so padding keeps the position the same.
-  std::string longest = "setboard " + fen + " ";
-  longest += std::string(98 - longest.size(), 'x');
+  // Blanks at the end are no field, so padding keeps the position the same.
+  std::string longest = "setboard " + fen;
+  longest += std::string(98 - longest.size(), ' ');
   ASSERT_EQ(longest.size(), 98u);
   std::string too_long = longest + "x";
   auto r = run(too_long + "\n" + std::string(5000, 'y') + "\n" + longest + "\r\nquit\n");
