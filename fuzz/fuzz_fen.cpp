@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static board b;
   harness_reset(&b, size > 0 && data[0] == 'x');
   const board before = b;
-  const std::vector<repetition_entry> list(repetition_list, repetition_list + repetition_list_size);
-  const int list_size = repetition_list_size;
+  const std::vector<repetition_entry> list(thread_state.repetition_list, thread_state.repetition_list + thread_state.repetition_list_size);
+  const int list_size = thread_state.repetition_list_size;
 
   char* text = harness_text(data, size);
   const bool accepted = set_board_from_fen(&b, text);
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!accepted) {
     if (board_compare(&before, &b)) harness_fail("refused FEN changed the board");
-    if (list_size != repetition_list_size ||
-        memcmp(list.data(), repetition_list, list.size() * sizeof(repetition_entry)) != 0)
+    if (list_size != thread_state.repetition_list_size ||
+        memcmp(list.data(), thread_state.repetition_list, list.size() * sizeof(repetition_entry)) != 0)
       harness_fail("refused FEN touched the repetition list");
     return 0;
   }

@@ -115,7 +115,7 @@ void harness_reset(board* b, int xboard) {
   search_aborted = 0;
 
   game_history_size = 100;
-  repetition_list_size = 100;
+  thread_state.repetition_list_size = 100;
   alloc_game_record();
   *b = board{};
   if (!set_board_from_fen(b, START_FEN)) harness_fail("start position refused");

@@ -236,8 +236,8 @@ bool set_board_from_fen(board* b, const char* text) {
   // belong to no game of this position, so a barrier stops later walks there.
   check_repetition(b);
   if (b->half_move_number > 0) {
-    repetition_list[b->half_move_number - 1].key = 0;
-    repetition_list[b->half_move_number - 1].countdown = INT8_MIN;
+    thread_state.repetition_list[b->half_move_number - 1].key = 0;
+    thread_state.repetition_list[b->half_move_number - 1].countdown = INT8_MIN;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/legal.h"
 #include "board/notation.h"
 #include "game/turn.h"
 #include "game/uci.h"
@@ -68,6 +69,19 @@ bool cancels_engine_move(const char* line) {
 
 bool engine_move_unwanted() {
   return input_quit_pending() || input_any_waiting(cancels_engine_move);
+}
+
+namespace {
+
+void report_depth(board* b, int depth, int score, const root_move_entry* list, int count) {
+  if (uci_mode) uci_depth_done(b, depth, score, list, count);
+}
+
+}  // namespace
+
+void register_search_hooks() {
+  search_input_poll = poll_input;
+  search_depth_report = report_depth;
 }
 
 void poll_input(board* b) {

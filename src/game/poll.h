@@ -17,3 +17,7 @@ bool cancels_engine_move(const char* line);
 // Such a line waits, or "quit" or the end of input: a move the engine found
 // now would be one the interface did not ask for.
 bool engine_move_unwanted();
+
+// Hands the search its input poll (poll_input) and its report of a completed
+// depth (uci_depth_done in UCI mode); the search calls nothing above itself.
+void register_search_hooks();

@@ -8,22 +8,21 @@
 #include "shell/settings.h"
 
 game_history_entry* game_history = nullptr;
-repetition_entry* repetition_list = nullptr;
 
 namespace {
 
 // Grows the list to at least `wanted` entries, zero-filling the new part.
 void grow_repetition_list(int wanted) {
-  void* grown = realloc(repetition_list, sizeof(repetition_entry) * static_cast<size_t>(wanted));
+  void* grown = realloc(thread_state.repetition_list, sizeof(repetition_entry) * static_cast<size_t>(wanted));
   if (!grown) {
     report_system_error("Realloc failed");
     write_log("Realloc failed");
     exit(1);
   }
-  repetition_list = static_cast<repetition_entry*>(grown);
-  memset(repetition_list + repetition_list_size, 0,
-         sizeof(repetition_entry) * static_cast<size_t>(wanted - repetition_list_size));
-  repetition_list_size = wanted;
+  thread_state.repetition_list = static_cast<repetition_entry*>(grown);
+  memset(thread_state.repetition_list + thread_state.repetition_list_size, 0,
+         sizeof(repetition_entry) * static_cast<size_t>(wanted - thread_state.repetition_list_size));
+  thread_state.repetition_list_size = wanted;
 }
 
 }  // namespace
@@ -32,9 +31,9 @@ void alloc_game_record() {
   free_game_record();
   game_history = static_cast<game_history_entry*>(
       calloc(static_cast<size_t>(game_history_size), sizeof(game_history_entry)));
-  repetition_list = static_cast<repetition_entry*>(
-      calloc(static_cast<size_t>(repetition_list_size), sizeof(repetition_entry)));
-  if (!game_history || !repetition_list) {
+  thread_state.repetition_list = static_cast<repetition_entry*>(
+      calloc(static_cast<size_t>(thread_state.repetition_list_size), sizeof(repetition_entry)));
+  if (!game_history || !thread_state.repetition_list) {
     report_system_error("Could not allocate the game record");
     write_log("Could not allocate the game record");
     exit(1);
@@ -43,9 +42,9 @@ void alloc_game_record() {
 
 void free_game_record() {
   free(game_history);
-  free(repetition_list);
+  free(thread_state.repetition_list);
   game_history = nullptr;
-  repetition_list = nullptr;
+  thread_state.repetition_list = nullptr;
 }
 
 int check_repetition(const board* b) {
@@ -54,23 +53,24 @@ int check_repetition(const board* b) {
 
   // 1. Room for this position and the search plies beyond it; a set-up position may
   // start far into the list, so grow in steps until it fits.
-  if (!repetition_list) alloc_game_record();
-  if (n > repetition_list_size - 60) {
+  if (!thread_state.repetition_list) alloc_game_record();
+  if (n > thread_state.repetition_list_size - 60) {
     write_log("Increasing sizeof repetition list.");
-    int wanted = repetition_list_size + 60;
+    int wanted = thread_state.repetition_list_size + 60;
     while (n > wanted - 60) wanted += 60;
     grow_repetition_list(wanted);
   }
 
   // 2. Store.
-  repetition_list[n].key = b->hash_key;
-  repetition_list[n].countdown = b->fifty_move_countdown;
+  repetition_entry* const list = thread_state.repetition_list;
+  list[n].key = b->hash_key;
+  list[n].countdown = b->fifty_move_countdown;
 
   // 3. Walk back until an irreversible move lies between.
   int count = 1;
   int reference = b->fifty_move_countdown;
   for (int i = n - 1; i >= 0; i--) {
-    const repetition_entry& e = repetition_list[i];
+    const repetition_entry& e = list[i];
     if (e.countdown < reference) return 0;
     if (e.key == b->hash_key && ++count == 3) return 1;
     reference = e.countdown;
@@ -78,4 +78,26 @@ int check_repetition(const board* b) {
 
   // 4. Start of the list.
   return 0;
+}
+
+void copy_repetition_list(const repetition_entry* keys, int count, int room) {
+  const int wanted = count + room;
+  if (thread_state.repetition_list_size < wanted || !thread_state.repetition_list) {
+    void* grown = realloc(thread_state.repetition_list, sizeof(repetition_entry) * static_cast<size_t>(wanted));
+    if (!grown) {
+      report_system_error("Realloc failed");
+      write_log("Realloc failed");
+      exit(1);
+    }
+    thread_state.repetition_list = static_cast<repetition_entry*>(grown);
+    thread_state.repetition_list_size = wanted;
+  }
+  memcpy(thread_state.repetition_list, keys, sizeof(repetition_entry) * static_cast<size_t>(count));
+  memset(thread_state.repetition_list + count, 0,
+         sizeof(repetition_entry) * static_cast<size_t>(thread_state.repetition_list_size - count));
+}
+
+void free_repetition_list() {
+  free(thread_state.repetition_list);
+  thread_state.repetition_list = nullptr;
 }

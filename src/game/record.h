@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "search/thread.h"
 
 struct game_history_entry {
   board position;  // the position before the move
@@ -16,10 +17,11 @@ struct repetition_entry {
   int8_t countdown;  // fifty_move_countdown of the position
 };
 
-// Both indexed by half_move_number; capacities in game_history_size and
-// repetition_list_size (shell/settings.h). Allocated zero-filled by alloc_game_record.
+// Indexed by half_move_number, capacity game_history_size (shell/settings.h).
+// The keys for repetition detection are the main thread's repetition_list
+// (search/thread.h), as the search writes them too; both are allocated
+// zero-filled by alloc_game_record.
 extern game_history_entry* game_history;
-extern repetition_entry* repetition_list;
 
 void alloc_game_record();
 void free_game_record();
@@ -28,3 +30,8 @@ void free_game_record();
 // and answers 1 when the position now stands three times since the last irreversible
 // move, else 0.
 int check_repetition(const board* b);
+
+// A search thread's own list: count keys copied from another thread's list,
+// with room for as many more positions (the search's plies) before it grows.
+void copy_repetition_list(const repetition_entry* keys, int count, int room);
+void free_repetition_list();

@@ -18,6 +18,7 @@
 #include "search/pv.h"
 #include "search/report.h"
 #include "search/state.h"
+#include "search/stats.h"
 #include "search/time.h"
 #include "shell/input.h"
 #include "shell/log.h"
@@ -25,8 +26,6 @@
 
 move predicted_move{};
 board ponder_board{};
-int successful_predictions = 0;
-int failed_predictions = 0;
 
 namespace {
 
@@ -159,6 +158,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
 
 int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless_thinking,
                   move* chosen, const move* only, int count) {
+  register_search_hooks();
   root_move_entry* list = nullptr;
   int entries = 0;
   build_root_move_list(b, &list, &entries);

@@ -11,8 +11,6 @@ constexpr int TURN_PONDER = 1;
 extern move predicted_move;
 // The position, opponent to move, in which pondering started.
 extern board ponder_board;
-extern int successful_predictions;
-extern int failed_predictions;
 
 // mode TURN_MOVE plays the engine's move (book or search); TURN_PONDER thinks
 // on the opponent's time. game_started, in_book and ponder_done belong to the

@@ -9,7 +9,6 @@
 #include "board/notation.h"
 #include "board/tables.h"
 #include "game/record.h"
-#include "game/uci.h"
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/pv.h"
@@ -309,7 +308,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     // 3. Progress.
     if (thinking()) std::printf("depth = %d\n", depth);
     if (post_enabled) print_thinking_line(depth, list, b);
-    if (uci_mode) uci_depth_done(b, depth, best_so_far, list.data(), static_cast<int>(list.size()));
+    if (search_depth_report) search_depth_report(b, depth, best_so_far, list.data(), static_cast<int>(list.size()));
 
     // 4. The caller sees the scores of completed depths only.
     for (size_t i = 0; i < list.size(); i++) caller_list[i] = list[i];

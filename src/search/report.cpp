@@ -8,7 +8,6 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "eval/pawns.h"
-#include "game/turn.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/state.h"

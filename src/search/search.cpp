@@ -6,7 +6,6 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
-#include "game/poll.h"
 #include "game/record.h"
 #include "search/hash.h"
 #include "search/picker.h"
@@ -138,7 +137,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       return 0;
     }
     // xboard's move-now and game-ending commands count without pondering too.
-    if (ponder_enabled || xboard_mode) poll_input(b);
+    if ((ponder_enabled || xboard_mode) && search_input_poll) search_input_poll(b);
   }
 
   const int side = b->side_to_move;

@@ -1,4 +1,7 @@
 #include "search/state.h"
 
 int search_state = 0;
-int search_aborted = 0;
+std::atomic<int> search_aborted{0};
+
+search_poll_hook search_input_poll = nullptr;
+depth_report_hook search_depth_report = nullptr;

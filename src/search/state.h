@@ -1,6 +1,11 @@
 // What the current search is doing, shared by the search, the clocks and input polling.
 #pragma once
 
+#include <atomic>
+
+struct board;
+struct root_move_entry;
+
 constexpr int SEARCH_THINKING = 0x01;
 constexpr int SEARCH_FINDING_PONDER_MOVE = 0x02;
 constexpr int SEARCH_PONDERING = 0x04;
@@ -9,5 +14,18 @@ constexpr int SEARCH_PREDICTION_MISSED = 0x10;
 constexpr int SEARCH_INPUT_DEFERRED = 0x20;
 constexpr int SEARCH_COMPLETED = 0x40;
 
+// Main thread only.
 extern int search_state;
-extern int search_aborted;
+// The stop flag, shared: set by the main thread (clock, input, the end of its
+// search), read by every search thread at every node.
+extern std::atomic<int> search_aborted;
+
+// Set by the game layer, called by the main thread's search only: the input
+// seen during a search (every 1000 nodes while pondering is on; it may change
+// search_state and search_aborted), and the protocol's report of a completed
+// depth (null: none).
+using search_poll_hook = void (*)(board* b);
+using depth_report_hook = void (*)(board* b, int depth, int score, const root_move_entry* list,
+                                   int count);
+extern search_poll_hook search_input_poll;
+extern depth_report_hook search_depth_report;

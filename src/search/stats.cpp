@@ -14,6 +14,8 @@ int depth_total = 0;
 int aborted_searches = 0;
 int vain_thinking_ms = 0;
 int well_used_ponder_ms = 0;
+int successful_predictions = 0;
+int failed_predictions = 0;
 
 void reset_search_statistics() {
   thread_state.nodes_searched = 0;

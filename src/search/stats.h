@@ -23,6 +23,8 @@ extern int depth_total;
 extern int aborted_searches;
 extern int vain_thinking_ms;
 extern int well_used_ponder_ms;
+extern int successful_predictions;  // counted by the engine turn
+extern int failed_predictions;
 
 // Zeroes the calling thread's per-search counters (search/thread.h).
 // Called by build_root_move_list.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct killer_entry;
+struct repetition_entry;
 struct pawn_info;
 
 // Read before any evaluation (a zero record) instead of a null pointer.
@@ -55,6 +56,12 @@ struct search_thread {
   pawn_info* pawn_hashtable{};
   const pawn_info* current_pawn_info = &no_pawn_record;
   int endgame_kind{};
+
+  // Keys of the positions on the path, indexed by half_move_number
+  // (game/record.h, check_repetition): the main thread's list is the game's,
+  // a helper's a copy of it up to the root that its search goes on writing.
+  repetition_entry* repetition_list{};
+  int repetition_list_size = 100;  // capacity in entries
 };
 
 // The calling thread's record. __thread rather than thread_local: the record

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "game/poll.h"
 #include "game/record.h"
 #include "game/turn.h"
 #include "game/uci.h"
@@ -45,7 +46,8 @@ void command_loop() {
   // 1. Loop state.
   loop_state state;
 
-  // 2. Game record.
+  // 2. Game record; the search's view of the input and the protocol.
+  register_search_hooks();
   alloc_game_record();
 
   // 3. Input hand-over and the reader thread. Without it no line can ever arrive.

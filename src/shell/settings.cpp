@@ -9,4 +9,3 @@ int ponder_enabled = 1;
 int engine_colour = BLACK;
 int post_enabled = 0;
 int game_history_size = 100;
-int repetition_list_size = 100;

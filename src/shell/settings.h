@@ -8,4 +8,3 @@ extern int ponder_enabled;        // pondering and input polling during a search
 extern int engine_colour;         // colour the engine plays
 extern int post_enabled;          // thinking output of the search
 extern int game_history_size;     // capacity of game_history in entries
-extern int repetition_list_size;  // capacity of repetition_list in entries

@@ -84,8 +84,8 @@ TEST_F(FenSetup, AcceptedTextsGiveTheirFields) {
     EXPECT_EQ(b.capture_bonus[WHITE], 0);
     EXPECT_EQ(b.capture_bonus[BLACK], 0);
     // The new position is in the repetition list at its index.
-    EXPECT_EQ(repetition_list[c.half_move_number].key, b.hash_key);
-    EXPECT_EQ(repetition_list[c.half_move_number].countdown, c.countdown);
+    EXPECT_EQ(thread_state.repetition_list[c.half_move_number].key, b.hash_key);
+    EXPECT_EQ(thread_state.repetition_list[c.half_move_number].countdown, c.countdown);
   }
 }
 
@@ -226,12 +226,12 @@ TEST_F(FenSetup, RefusedTextsLeaveBoardAndListUnchanged) {
     board b = sentinel_board();
     const board before = b;
     repetition_entry list_before[4];
-    memcpy(list_before, repetition_list, sizeof list_before);
+    memcpy(list_before, thread_state.repetition_list, sizeof list_before);
     bool ok = true;
     EXPECT_EQ(set_up(&b, text, &ok), std::string("Illegal position.\n") + reason + "\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(memcmp(&b, &before, sizeof b), 0);
-    EXPECT_EQ(memcmp(list_before, repetition_list, sizeof list_before), 0);
+    EXPECT_EQ(memcmp(list_before, thread_state.repetition_list, sizeof list_before), 0);
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(FenSetup, PositionsBeforeASetUpPositionNeverCount) {
   board b{};
   set_up(&b, "4k3/8/8/8/8/8/8/4K3 w - - 0 3");
   // Stale entries below the set-up position that hold the same key...
-  for (int i = 0; i < b.half_move_number - 1; i++) repetition_list[i] = {b.hash_key, 100};
+  for (int i = 0; i < b.half_move_number - 1; i++) thread_state.repetition_list[i] = {b.hash_key, 100};
   // ...are cut off by the entry just below it.
   EXPECT_EQ(check_repetition(&b), 0);
 }

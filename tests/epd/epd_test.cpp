@@ -130,7 +130,7 @@ TEST(EpdLine, PositionAndOperations) {
   EXPECT_EQ(board_compare(&b, &fen), 0);
   EXPECT_EQ(consistent_board(&b), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(repetition_list[0].key, b.hash_key);
+  EXPECT_EQ(thread_state.repetition_list[0].key, b.hash_key);
 
   // En passant square and black to move.
   r = parse_epd(&b, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 bm exd6;");

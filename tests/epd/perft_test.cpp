@@ -356,7 +356,7 @@ run_state capture_state(const board& b) {
   s.refutation.assign(refutation_table, refutation_table + REFUTATION_ENTRIES);
   s.history.assign(&thread_state.history_table[0][0][0], &thread_state.history_table[0][0][0] + 2 * 64 * 64);
   s.killers.assign(thread_state.killer_table, thread_state.killer_table + thread_state.killer_table_size);
-  s.repetitions.assign(repetition_list, repetition_list + repetition_list_size);
+  s.repetitions.assign(thread_state.repetition_list, thread_state.repetition_list + thread_state.repetition_list_size);
   const uint32_t counters[7] = {thread_state.nodes_searched, thread_state.quiescence_nodes, thread_state.hash_probes, thread_state.hash_cutoffs,
                                 thread_state.hash_move_hits, thread_state.hash_bound_hits, thread_state.hash_null_hints};
   std::memcpy(s.counters, counters, sizeof counters);

@@ -15,7 +15,7 @@ void game_test_reset() {
   board_test_init();
   free_game_record();
   game_history_size = 100;
-  repetition_list_size = 100;
+  thread_state.repetition_list_size = 100;
   alloc_game_record();
   xboard_mode = 1;  // no board diagrams in the output
   engine_colour = BLACK;

@@ -81,7 +81,7 @@ TEST(GameRecord, GrowsAsTheGameGoesOn) {
   for (int i = 0; i < 11; i++) shuffle += "g1f3 g8f6 f3g1 f6g8 ";
   play_moves(&b, shuffle);  // 44 half-moves
   EXPECT_EQ(game_history_size, 160);
-  EXPECT_EQ(repetition_list_size, 160);
+  EXPECT_EQ(thread_state.repetition_list_size, 160);
   // Every stored position is the one its move was made from.
   for (int i = 0; i < b.half_move_number; i++)
     EXPECT_EQ(game_history[i].position.half_move_number, i);

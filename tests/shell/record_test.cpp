@@ -55,26 +55,26 @@ TEST(RepetitionList, ThirdOccurrenceIsARepetition) {
 }
 
 TEST(RepetitionList, GrowsToHoldAnyIndexAndKeepsEntries) {
-  repetition_list_size = 100;
+  thread_state.repetition_list_size = 100;
   alloc_game_record();
   board b{};
   b.hash_key = 0x77;
   b.fifty_move_countdown = 100;
   b.half_move_number = 40;
   check_repetition(&b);
-  EXPECT_EQ(repetition_list_size, 100);
+  EXPECT_EQ(thread_state.repetition_list_size, 100);
   b.half_move_number = 41;
   check_repetition(&b);
-  EXPECT_EQ(repetition_list_size, 160);
-  EXPECT_EQ(repetition_list[40].key, 0x77u);
+  EXPECT_EQ(thread_state.repetition_list_size, 160);
+  EXPECT_EQ(thread_state.repetition_list[40].key, 0x77u);
   // A set-up position far into a game grows the list until it fits.
   b.half_move_number = 1000;
   check_repetition(&b);
-  EXPECT_GE(repetition_list_size, 1060);
-  EXPECT_EQ(repetition_list[1000].key, 0x77u);
-  EXPECT_EQ(repetition_list[41].key, 0x77u);
-  EXPECT_EQ(repetition_list[500].key, 0u);
-  repetition_list_size = 100;
+  EXPECT_GE(thread_state.repetition_list_size, 1060);
+  EXPECT_EQ(thread_state.repetition_list[1000].key, 0x77u);
+  EXPECT_EQ(thread_state.repetition_list[41].key, 0x77u);
+  EXPECT_EQ(thread_state.repetition_list[500].key, 0u);
+  thread_state.repetition_list_size = 100;
   alloc_game_record();
 }
 

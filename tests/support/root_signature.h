@@ -77,7 +77,7 @@ inline void reset_engine() {
   alloc_hash_tables();  // clears the tables and draws the same keys again
   clear_pawn_hashtable();
   std::memset(thread_state.killer_table, 0, sizeof(killer_entry) * static_cast<size_t>(thread_state.killer_table_size));
-  std::memset(repetition_list, 0, sizeof(repetition_entry) * static_cast<size_t>(repetition_list_size));
+  std::memset(thread_state.repetition_list, 0, sizeof(repetition_entry) * static_cast<size_t>(thread_state.repetition_list_size));
   std::memset(static_cast<void*>(game_history), 0,
               sizeof(game_history_entry) * static_cast<size_t>(game_history_size));
   clear_move_history();

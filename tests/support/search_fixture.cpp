@@ -32,7 +32,7 @@ void search_test_init() {
 
 board search_position(const char* fen) {
   search_test_init();
-  std::memset(repetition_list, 0, sizeof(repetition_entry) * static_cast<size_t>(repetition_list_size));
+  std::memset(thread_state.repetition_list, 0, sizeof(repetition_entry) * static_cast<size_t>(thread_state.repetition_list_size));
   board b;
   std::memset(&b, 0, sizeof b);
   EXPECT_TRUE(set_board_from_fen(&b, fen)) << fen;
