@@ -636,8 +636,15 @@ TEST(XboardTranscript, ThinkingLineIsThePrincipalVariation) {
   const Case cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/R2R2K1 w - - 0 1", "sd 4"}, {START, "sd 4"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    const std::string out = run_engine(std::string("xboard\nnew\neasy\npost\nforce\nsetboard ") +
-                                       c.fen + "\n" + c.depth + "\ngo\nquit\n");
+    engine_session s;
+    for (const char* line : {"xboard", "new", "easy", "post", "force"}) s.send(line);
+    s.send(std::string("setboard ") + c.fen);
+    s.send(c.depth);
+    s.send("go");
+    ASSERT_NE(s.expect("\nmove "), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = s.output();
     const std::regex thinking("^(\\d+) (-?\\d+) (\\d+) (\\d+) ([a-h1-8qrbn ]+)$");
     std::istringstream in(out);
     std::string text;
