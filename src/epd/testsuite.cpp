@@ -233,11 +233,8 @@ void run_search_position(board* b, const epd_record* record, suite_counters* n) 
 }  // namespace
 
 void log_testsuite(const char* text) {
-  FILE* f = fopen("log.testsuite", "a");
-  if (!f) {
-    fprintf(stderr, "Could not open %s\n", "log.testsuite");
-    return;
-  }
+  FILE* f = open_log("log.testsuite");
+  if (!f) return;
   fputs(text, f);
   fclose(f);
 }

@@ -252,11 +252,8 @@ void log_result(int status, int side_to_move, int engine) {
     snprintf(text, sizeof text, "%s %s", ENGINE_NAME, side_to_move == engine ? "lost." : "won.");
   else
     snprintf(text, sizeof text, "%s", result_line(status, side_to_move));
-  FILE* f = fopen("log.result", "a");
-  if (!f) {
-    fprintf(stderr, "Could not open %s\n", "log.result");
-    return;
-  }
+  FILE* f = open_log("log.result");
+  if (!f) return;
   fprintf(f, "%s\n", text);
   fclose(f);
 }

@@ -28,6 +28,7 @@
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/time.h"
+#include "shell/bench.h"
 #include "shell/input.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -182,7 +183,8 @@ std::string lower(std::string s) {
 }
 
 const char* const COMMANDS[] = {"uci",      "debug", "isready",   "setoption", "register",
-                                "ucinewgame", "position", "go",  "stop",      "ponderhit", "quit"};
+                                "ucinewgame", "position", "go",  "stop",      "ponderhit", "quit",
+                                "bench"};
 
 bool is_command(const std::string& w) {
   for (const char* c : COMMANDS)
@@ -671,6 +673,13 @@ void uci_command(const char* line, board* b, int& loop_running) {
   } else if (w == "quit") {
     release_answer();
     loop_running = 0;
+  } else if (w == "bench") {
+    release_answer();
+    int depth = BENCH_DEPTH;
+    if (t.size() <= 2 && bench_depth(t.size() == 2 ? t[1].c_str() : "", &depth))
+      bench_command(depth, uci_output_fd);
+    else
+      send("info string bench takes a depth from 1 to %d", max_depth);
   }
 }
 
@@ -716,6 +725,8 @@ uci_poll_result uci_search_line(const char* line) {
     identify();
   } else if (w == "setoption") {
     setoption(t);
+  } else if (w == "bench") {
+    send("info string bench runs between searches only");
   }  // register: nothing to register
   return UCI_LINE_TAKEN;
 }

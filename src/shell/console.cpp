@@ -1,5 +1,7 @@
 #include "shell/console.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "game/xboard.h"
 #include "search/picker.h"
 #include "search/time.h"
+#include "shell/bench.h"
 #include "shell/log.h"
 #include "shell/settings.h"
 
@@ -32,6 +35,7 @@ void show_help() {
   printf("set                       Show settings\n");
   printf("testsuite filename.epd    Play a testsuite\n");
   printf("perft depth               Run perft to a specified depth\n");
+  printf("bench [depth]             Search the benchmark positions (default depth %d)\n", BENCH_DEPTH);
   printf("play [-d depth] [-t time] Let the engine play a move from the current position\n");
   printf("setboard FEN              Set up a position according to a FEN string.\n");
   printf("enginewhite               Computer plays white\n");
@@ -229,6 +233,12 @@ void console_command(char* line, board* b, loop_state& state) {
     start_command(b, state);
   } else if (strcmp(line, "set") == 0) {  // 17
     show_settings(b, state);
+  } else if (strcmp(line, "bench") == 0 || strncmp(line, "bench ", 6) == 0) {
+    int depth = BENCH_DEPTH;
+    if (bench_depth(line + 5, &depth))
+      bench_command(depth, STDOUT_FILENO);
+    else
+      printf("Faulty depth specified.\n");
   } else if (line[0] != '\0' &&
              handle_move_line(line, b, state.game_started, state.ponder_done) == 1) {
     engine_reply(b, state.game_started, state.in_book, state.ponder_done);

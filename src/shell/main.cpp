@@ -1,17 +1,24 @@
 #include <cstdio>
+#include <cstring>
 
 #include "board/tables.h"
 #include "search/hash.h"
+#include "shell/arguments.h"
 #include "shell/log.h"
 #include "shell/loop.h"
 #include "shell/seed.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Arguments: --help, --version and bench answer and end the run; with none
+  // the engine starts as ever.
+  if (argc > 1) return run_arguments(argc, argv);
+
   // 1. Unbuffered streams.
   setvbuf(stdin, nullptr, _IONBF, 0);
   setvbuf(stdout, nullptr, _IONBF, 0);
 
-  // 2. Start of this run in the info log.
+  // 2. Start of this run in the info log, in a folder the engine may write.
+  choose_log_folder();
   write_log("------------------------------");
 
   // 3. Random generator from the time of day.

@@ -21,6 +21,7 @@ const std::string HELP =
     "set                       Show settings\n"
     "testsuite filename.epd    Play a testsuite\n"
     "perft depth               Run perft to a specified depth\n"
+    "bench [depth]             Search the benchmark positions (default depth 7)\n"
     "play [-d depth] [-t time] Let the engine play a move from the current position\n"
     "setboard FEN              Set up a position according to a FEN string.\n"
     "enginewhite               Computer plays white\n"

@@ -41,6 +41,12 @@ void shell_remove_dir_at_exit(const std::string& dir) {
 }
 
 shell_run_result shell_run(const std::string& input, const std::string& dir) {
+  return shell_run_with({}, {}, input, dir);
+}
+
+shell_run_result shell_run_with(const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string& input,
+                                const std::string& dir) {
   shell_run_result r;
   const std::string in_path = dir + "/.stdin";
   const std::string out_path = dir + "/.stdout";
@@ -55,8 +61,12 @@ shell_run_result shell_run(const std::string& input, const std::string& dir) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
     std::string bin = quelmark_binary();
-    execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{bin.data()};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
