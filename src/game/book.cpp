@@ -1,8 +1,12 @@
 #include "game/book.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/legal.h"
@@ -93,6 +97,44 @@ int book_pick(const char* path, const char* game_text, int n, char next_move[5])
 
 namespace {
 
+bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// The book an install put beside the program (prefix/bin/quelmark reads
+// prefix/share/quelmark/openings.bok), else one in the usual system places.
+std::string find_installed_book() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir.erase(dir.find_last_of('/') + 1);
+    char beside[PATH_MAX];
+    if (realpath((dir + "../share/quelmark/openings.bok").c_str(), beside) && readable(beside))
+      return beside;
+  }
+  for (const char* system : {"/usr/local/share/quelmark/openings.bok", "/usr/share/quelmark/openings.bok"})
+    if (readable(system)) return system;
+  return "";
+}
+
+}  // namespace
+
+std::string book_path() {
+  if (readable("openings.bok")) return "openings.bok";
+  static const std::string installed = find_installed_book();
+  static bool told = false;
+  if (installed.empty()) return "openings.bok";
+  if (!told) {
+    char text[PATH_MAX + 20];
+    snprintf(text, sizeof text, "Opening book: %s", installed.c_str());
+    write_log(text);
+    told = true;
+  }
+  return installed;
+}
+
+namespace {
+
 // half_move_number of the position whose lookup left the book.
 int left_book_at = 0;
 
@@ -154,7 +196,7 @@ int book_move(board* b, int& in_book, move* out) {
 
   // 1.-5. Read the book and draw a continuation.
   char text[5];
-  const int found = book_pick("openings.bok", game_text, n, text);
+  const int found = book_pick(book_path().c_str(), game_text, n, text);
   if (found < 0) {
     write_log("Could not open book file.");
     fprintf(stderr, "Could not open book file.\n");

@@ -1,11 +1,20 @@
-// Opening book lookup in "openings.bok" of the working directory.
+// Opening book lookup in "openings.bok" of the working directory, else in
+// the installed book.
 #pragma once
+
+#include <string>
 
 #include "board/board.h"
 #include "board/move.h"
 
 constexpr int BOOK_MAX_ENTRIES = 3144;
 constexpr int BOOK_MAX_ENTRY = 199;  // characters of one entry
+
+// "openings.bok" when the working directory has one; else the installed book
+// (prefix/share/quelmark/openings.bok beside prefix/bin/quelmark, then
+// /usr/local/share/quelmark, /usr/share/quelmark) when there is one; else
+// "openings.bok" again, which then fails to open.
+std::string book_path();
 
 // Answers 1 and fills out with the book move while the game is in book;
 // otherwise clears in_book and answers 0.
