@@ -20,9 +20,10 @@ bool number_above(const char* line, long limit) {
 
 // Lines whose work grows without bound with their argument: a suite file the
 // input names, perft beyond depth 2 (a crowded set-up position makes depth 3
-// millions of nodes under the sanitizers) and "play -t" for weeks.
+// millions of nodes under the sanitizers), "play -t" for weeks, and "bench"
+// (thirty searches on tables of its own, seconds under the sanitizers).
 bool too_slow(const char* line) {
-  if (strncmp(line, "testsuite", 9) == 0) return true;
+  if (strncmp(line, "testsuite", 9) == 0 || strncmp(line, "bench", 5) == 0) return true;
   if (strncmp(line, "perft", 5) == 0) return number_above(line + 5, 2);
   if (strncmp(line, "play", 4) == 0) return number_above(line + 4, 1000000);
   return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "game/uci.h"
 #include "harness.h"
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       search_state = 0;
       search_aborted = 0;
     }
-    uci_command(line, &b, running);
+    // "bench": thirty searches on tables of its own, seconds under the sanitizers.
+    if (!strstr(line, "bench")) uci_command(line, &b, running);
     free(line);
     harness_cap_time();
     if (!harness_board_ok(&b, false)) harness_fail("a command left an inconsistent board");
