@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "support/paths.h"
 
-engine_session::engine_session(const std::string& book_text) {
+engine_session::engine_session(const std::string& book_text, bool fake_clock) {
   char tmpl[] = "/tmp/quelmark_game_XXXXXX";
   const char* d = mkdtemp(tmpl);
   dir_ = d ? d : "/tmp";
@@ -30,7 +31,7 @@ engine_session::engine_session(const std::string& book_text) {
     close(to_child[1]);
     close(from_child[0]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
-    std::string bin = quelmark_binary();
+    std::string bin = fake_clock ? fake_clock_binary() : quelmark_binary();
     execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -58,6 +59,20 @@ void engine_session::send(const std::string& line) {
   std::string l = line + "\n";
   if (in_fd_ >= 0 && write(in_fd_, l.data(), l.size()) < 0) {
   }
+}
+
+void engine_session::set_clock(int ms) {
+  const int fd = open((dir_ + "/.clock").c_str(), O_WRONLY | O_CREAT, 0600);
+  if (fd < 0) return;
+  const int32_t value = ms;
+  if (pwrite(fd, &value, sizeof value, 0) != sizeof value) {
+  }
+  close(fd);
+}
+
+void engine_session::close_input() {
+  if (in_fd_ >= 0) close(in_fd_);
+  in_fd_ = -1;
 }
 
 void engine_session::interrupt() {

@@ -6,14 +6,17 @@
 class engine_session {
  public:
   // Starts the program in a new temporary directory; files are copied there first
-  // when book is non-empty (as "openings.bok").
-  explicit engine_session(const std::string& book_text = "");
+  // when book is non-empty (as "openings.bok"). With fake_clock the program's
+  // clock stands at 0 ms until set_clock moves it.
+  explicit engine_session(const std::string& book_text = "", bool fake_clock = false);
   ~engine_session();
   engine_session(const engine_session&) = delete;
   engine_session& operator=(const engine_session&) = delete;
 
   void send(const std::string& line);  // a newline is added
   void interrupt();                    // sends SIGINT
+  void set_clock(int ms);              // the fake clock's reading from now on
+  void close_input();                  // ends standard input; the program runs on
   // Waits until the output read so far (from the start) contains text after
   // position from; answers the position just after it, or npos after the
   // safety timeout (a hang, never a speed requirement).
