@@ -39,6 +39,12 @@ void opponent_move(const move& m) {
     // The promotion piece must agree too, or an under-promotion would pass as predicted.
     if (m.from_square == predicted_move.from_square && m.to_square == predicted_move.to_square &&
         (m.move_type & PROMOTION_MASK) == (predicted_move.move_type & PROMOTION_MASK)) {
+      // At the console the person's clock stops at the move, and the engine's
+      // is charged from it, not from the start of pondering.
+      if (!xboard_mode) {
+        stop_opponent_clock();
+        charge_engine_from_now();
+      }
       printf("Opponent played predicted move.\n");
       take_line();
       prediction_hit = 1;
@@ -54,6 +60,64 @@ void opponent_move(const move& m) {
     printf("Opponent moved while finding move to ponder, aborting search.");
     stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
   }
+}
+
+// The person's legal move in the position they see, read without a word
+// printed; false for anything else.
+bool legal_person_move(const char* line, move* m) {
+  char text[INPUT_BUFFER_SIZE];
+  snprintf(text, sizeof text, "%s", line);
+  const size_t n = strlen(text);
+  // The coordinate reader reports a bad from-square or promotion itself: those
+  // go to the command loop, which answers them as it always does.
+  if (n == 4 || n == 5) {
+    const bool squares = text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8' &&
+                         text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
+    if (squares) {
+      const int from = (text[0] - 'a') + 8 * ('8' - text[1]);
+      const int to = (text[2] - 'a') + 8 * ('8' - text[3]);
+      const int piece = ponder_board.boardarr[from];
+      if (piece < PAWN || piece > KING) return false;
+      const bool promoting = piece == PAWN && (to < 8 || to >= 56);
+      if (promoting && (n != 5 || !strchr("qrbn", text[4]))) return false;
+      return parse_coordinate_move(text, &ponder_board, m) && is_legal_move(m, &ponder_board);
+    }
+  }
+  return parse_san(text, &ponder_board, m) != 0;
+}
+
+// At the console the prompt answers as it does between searches. While the
+// engine thinks on the person's time, the person's move is taken as the
+// opponent's move and anything else stops the search for the command loop,
+// which answers it and ponders again; while it thinks on its own time, lines
+// wait for the move. "quit" stops any search at once; the end of input only one
+// on the person's time, so that a running command finishes first.
+void console_poll() {
+  const bool on_opponent_time =
+      (search_state & (SEARCH_FINDING_PONDER_MOVE | SEARCH_PONDERING)) != 0;
+  if (input_quit_line_waiting() ||
+      (on_opponent_time && input_closed.load(std::memory_order_acquire))) {
+    if (!(search_state & SEARCH_ABORTED)) {
+      if (!input_closed.load(std::memory_order_acquire))
+        printf("Aborting search because of input.\n");
+      search_state = SEARCH_ABORTED | SEARCH_INPUT_DEFERRED;
+    }
+    search_aborted = 1;
+    return;
+  }
+  if (search_state & SEARCH_INPUT_DEFERRED) return;
+  input_line waiting;
+  if (!input_peek(&waiting)) return;
+  if (!on_opponent_time) {
+    search_state |= SEARCH_INPUT_DEFERRED;
+    return;
+  }
+  move m{};
+  if (!waiting.overlong && waiting.text[0] != '\0' && legal_person_move(waiting.text, &m)) {
+    opponent_move(m);
+    return;
+  }
+  stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
 }
 
 }  // namespace
@@ -87,6 +151,10 @@ void register_search_hooks() {
 void poll_input(board* b) {
   if (uci_mode) {
     uci_poll(b);
+    return;
+  }
+  if (!xboard_mode) {
+    console_poll();
     return;
   }
   const bool on_opponent_time =

@@ -1,8 +1,10 @@
 #include "game/result.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -164,7 +166,7 @@ bool take_back_moves(board* b, int count, int& in_book) {
   return true;
 }
 
-void record_move(board* b, move* m, const char* label, bool engine_move) {
+void record_move(board* b, move* m, const char* label, bool engine_move, bool show_position) {
   // 1.-5. Store, text, make, repetition entry.
   char text[8];
   move_to_text(m, text);
@@ -174,7 +176,7 @@ void record_move(board* b, move* m, const char* label, bool engine_move) {
   snprintf(logged, sizeof logged, "%s: move %s", label, text);
   if (xboard_mode) {
     if (engine_move) printf("move %s\n", text);
-  } else {
+  } else if (show_position) {
     print_board(b);
     show_clocks();
   }
@@ -203,7 +205,29 @@ void report_game_end(board* b, int& game_started) {
   announce_result(status, b, running);
 }
 
+namespace {
+
+// Text shaped like a coordinate move (e2e4, e7e8q) or an algebraic one (Nf3,
+// exd5, e8=Q, O-O), legal or not.
+bool looks_like_move(const char* line) {
+  static const std::regex shape(
+      "[a-h][1-8][a-h][1-8][qrbn]?|"
+      "([NBRQK][a-h]?[1-8]?x?[a-h][1-8]|[a-h](x[a-h])?[1-8](=?[QRBN])?|O-O(-O)?)[+#!?]*");
+  return std::regex_match(line, shape);
+}
+
+}  // namespace
+
 int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) {
+  // At the console, with no game running, one line says so; the position is
+  // not asked (after a mate it would refuse the move a second time).
+  if (!xboard_mode && !game_started) {
+    if (looks_like_move(line))
+      printf("Illegal move (No game started): %s\n", line);
+    else
+      printf("Command could not be interpreted. Press '?' for help.\n");
+    return 0;
+  }
   // 1. Coordinate form first, then algebraic.
   move m{};
   if (!parse_coordinate_move(line, b, &m) && !parse_san(line, b, &m)) {
@@ -211,11 +235,6 @@ int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) 
       printf("Error (unknown command): %s\n", line);
     else
       printf("Command could not be interpreted. Press '?' for help.\n");
-    return 0;
-  }
-  // 2. The console takes moves only during a game.
-  if (!xboard_mode && !game_started) {
-    printf("Illegal move (No game started): %s\n", line);
     return 0;
   }
   // 3. Legality; in xboard mode also in force mode. A set-up position whose side
@@ -259,10 +278,10 @@ void log_result(int status, int side_to_move, int engine) {
 }
 
 void show_clocks() {
-  const int engine_left = engine_time - elapsed_since(engine_clock_start);
-  const int opponent_left = opponent_time - elapsed_since(opponent_clock_start);
+  const int engine_left = std::max(0, engine_time - elapsed_since(engine_charge_start));
+  const int opponent_left = std::max(0, opponent_time - elapsed_since(opponent_clock_start));
   const int white = engine_colour == WHITE ? engine_left : opponent_left;
   const int black = engine_colour == WHITE ? opponent_left : engine_left;
-  printf("White: %d:%d, Black: %d:%d\n", white / 60000, white / 1000 - 60 * (white / 60000),
+  printf("White: %d:%02d, Black: %d:%02d\n", white / 60000, white / 1000 - 60 * (white / 60000),
          black / 60000, black / 1000 - 60 * (black / 60000));
 }

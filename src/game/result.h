@@ -13,8 +13,11 @@ constexpr int REPETITION = 5;
 
 // Stores the move in game_history, makes it and reports it under label. In
 // xboard mode only a move the engine chose on its own turn (engine_move) goes
-// out as "move %s": the interface must not take any other for the engine's.
-void record_move(board* b, move* m, const char* label, bool engine_move = false);
+// out as "move %s": the interface must not take any other for the engine's. At
+// the console the board and the clocks follow, unless show_position is false
+// (a predicted move, which the person has not made).
+void record_move(board* b, move* m, const char* label, bool engine_move = false,
+                 bool show_position = true);
 // The silent part of record_move: stores the move in game_history, makes it
 // and enters the new position in repetition_list.
 void store_game_move(board* b, move* m);

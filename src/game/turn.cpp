@@ -58,11 +58,12 @@ void play_own_move(board* b, move* chosen, const char* label, int& game_started)
   fatal_exit("", "Unknown status returned from iterative deepening");
 }
 
-// Takes the predicted move back and puts the engine's clock as it was.
+// Takes the predicted move back and puts the engine's clock as it was. At the
+// console the person's clock has run all along.
 void give_up_ponder(board* b) {
   unmake_move(b, &predicted_move, 0);
   stop_engine_clock();
-  start_opponent_clock();
+  if (xboard_mode) start_opponent_clock();
   restore_engine_clock();
 }
 
@@ -118,15 +119,16 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   predicted_move = guess;
   fill_undo(b, &predicted_move);
   remember_hint(b->hash_key, predicted_move);
-  record_move(b, &predicted_move, "predicted opponent move");
+  record_move(b, &predicted_move, "predicted opponent move", false, false);
   // 6. Nothing to ponder on after a game-ending prediction.
   if (check_game_end(b) != GAME_ON) {
     unmake_move(b, &predicted_move, 0);
     ponder_done = 1;
     return;
   }
-  // 7. The opponent's clock stops; ours is saved and starts.
-  stop_opponent_clock();
+  // 7. Ours is saved and starts. The person's clock at the console runs on
+  // until the move is made: pondering is on the person's time.
+  if (xboard_mode) stop_opponent_clock();
   start_engine_clock();
   // 8. Think on the predicted position until the opponent moves.
   move reply{};
@@ -149,8 +151,9 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   } else if (!(search_state & SEARCH_ABORTED)) {
     unknown_status();
   } else {
+    // A command stopped it: at the console pondering goes on once it is answered.
     give_up_ponder(b);
-    ponder_done = 1;
+    if (xboard_mode) ponder_done = 1;
   }
 }
 

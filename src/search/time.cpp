@@ -21,6 +21,7 @@ int fixed_move_time = 1000;
 
 int32_t engine_clock_start = -1;
 int32_t opponent_clock_start = -1;
+int32_t engine_charge_start = -1;
 int32_t iteration_start = -1;
 int64_t game_time_used = 0;
 int64_t game_time_budget = 0;
@@ -100,19 +101,29 @@ void start_engine_clock() {
   saved_game_time_budget = game_time_budget;
   saved_game_time_used = game_time_used;
   engine_clock_start = now_ms();
+  engine_charge_start = engine_clock_start;
   iteration_start = engine_clock_start;
 }
 
+// A clock holds no time below zero.
 void stop_engine_clock() {
-  engine_time = clamp_to_int(static_cast<int64_t>(engine_time) - elapsed_since(engine_clock_start));
+  engine_time = std::max(0, clamp_to_int(static_cast<int64_t>(engine_time) -
+                                         elapsed_since(engine_charge_start)));
   engine_clock_start = -1;
+  engine_charge_start = -1;
 }
+
+void charge_engine_from_now() {
+  if (engine_clock_start != -1) engine_charge_start = now_ms();
+}
+
+void charge_engine_nothing() { engine_charge_start = -1; }
 
 void start_opponent_clock() { opponent_clock_start = now_ms(); }
 
 void stop_opponent_clock() {
-  opponent_time =
-      clamp_to_int(static_cast<int64_t>(opponent_time) - elapsed_since(opponent_clock_start));
+  opponent_time = std::max(0, clamp_to_int(static_cast<int64_t>(opponent_time) -
+                                           elapsed_since(opponent_clock_start)));
   opponent_clock_start = -1;
 }
 

@@ -34,6 +34,10 @@ constexpr int LOW_CLOCK_RESERVE_MS = 50;
 // Clock state. Clock times are now_ms values; -1 = clock stopped.
 extern int32_t engine_clock_start;
 extern int32_t opponent_clock_start;
+// Where the running engine clock is charged from: engine_clock_start, unless
+// moved on (a console ponder hit is charged from the person's move) or -1
+// (the search runs for the person's side); engine_clock_start still times the search.
+extern int32_t engine_charge_start;
 extern int32_t iteration_start;
 extern int64_t game_time_used;    // thinking time used in this game
 extern int64_t game_time_budget;  // thinking time the allocation expected
@@ -53,6 +57,9 @@ void set_clock_source(clock_source source);
 
 void start_engine_clock();
 void stop_engine_clock();
+// The running engine clock is charged from now on, or not at all.
+void charge_engine_from_now();
+void charge_engine_nothing();
 void start_opponent_clock();
 void stop_opponent_clock();
 // Puts back engine_time, game_time_budget and game_time_used as

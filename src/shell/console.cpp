@@ -151,21 +151,28 @@ void play_command(const char* line, board* b, loop_state& state) {
     printf("%s", usage);
     return;
   }
-  // 5.-6. Search with thinking output, outside the book.
+  // 5.-6. Search with thinking output, outside the book. The move is charged to
+  // the side that makes it: for the person's side the engine's clock only times
+  // the search, and the person's clock runs (it may run already, in a game).
   const int saved_post = post_enabled;
   post_enabled = 1;
   int own_book = 0;
+  const bool for_person = b->side_to_move != engine_colour;
   start_engine_clock();
+  if (for_person) {
+    charge_engine_nothing();
+    if (opponent_clock_start == -1) start_opponent_clock();
+  }
   engine_turn(b, state.game_started, depth, own_book, TURN_MOVE, state.ponder_done);
   stop_engine_clock();
+  if (for_person) stop_opponent_clock();
   // 7.
   fixed_time = saved_fixed_time;
   post_enabled = saved_post;
 }
 
-void start_command(board* b, loop_state& state) {
-  if (state.game_started) return;
-  // 1.-2. Fresh clocks: five minutes each for the whole game.
+// Five minutes each for the whole game, both clocks stopped.
+void full_clocks() {
   game_time_used = 0;
   game_time_budget = 0;
   stop_engine_clock();
@@ -174,6 +181,32 @@ void start_command(board* b, loop_state& state) {
   engine_time = opponent_time = base_time = 300000;
   increment = 0;
   moves_per_session = 0;
+}
+
+// A new position is a new game: full clocks, the person's running if a game is
+// on and it is the person's turn. A refused FEN changes nothing.
+void setboard_command(const char* line, board* b, loop_state& state) {
+  if (!set_board_from_fen(b, setboard_argument(line))) {
+    print_board(b);
+    return;
+  }
+  record_start = b->half_move_number;
+  clear_move_history();
+  print_board(b);
+  full_clocks();
+  state.ponder_done = 0;
+  if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
+}
+
+void start_command(board* b, loop_state& state) {
+  if (state.game_started) return;
+  // A finished game is not played again: its result stands, once.
+  if (check_game_end(b) != GAME_ON) {
+    printf("The game is over. Set up a new position with setboard.\n");
+    return;
+  }
+  // 1.-2. Fresh clocks.
+  full_clocks();
   // 3. The game starts from the present position.
   state.game_started = 1;
   state.in_book = 1;
@@ -215,9 +248,7 @@ void console_command(char* line, board* b, loop_state& state) {
   } else if (strncmp(line, "perft", 5) == 0) {  // 9
     perft_command(line, b);
   } else if (strncmp(line, "setboard", 8) == 0) {  // 10
-    if (set_board_from_fen(b, setboard_argument(line))) record_start = b->half_move_number;
-    clear_move_history();
-    print_board(b);
+    setboard_command(line, b, state);
   } else if (strncmp(line, "play", 4) == 0) {  // 11
     play_command(line, b, state);
   } else if (strcmp(line, "humanwhite") == 0) {  // 12

@@ -235,6 +235,8 @@ bool input_any_waiting(bool (*match)(const char* line)) {
   return false;
 }
 
+bool input_quit_line_waiting() { return quit_waiting.load(std::memory_order_acquire) != 0; }
+
 int start_input_thread() {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   {

@@ -61,6 +61,8 @@ bool input_quit_pending();
 // Some waiting line (anywhere in the queue, overlong ones aside) answers true
 // to match.
 bool input_any_waiting(bool (*match)(const char* line));
+// A "quit" line waits (anywhere in the queue).
+bool input_quit_line_waiting();
 
 // Queues a line as the reader does (a text over 98 characters as an overlong
 // line); false when the queue is full. The reader's own path, and how tests

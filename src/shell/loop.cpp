@@ -77,8 +77,11 @@ void command_loop() {
       break;
     }
 
-    // 1. Ponder on the opponent's time.
-    if (ponder_wanted(state, game_board))
+    // 1. Ponder on the opponent's time; at the console not while a line waits,
+    // which the search would only stop for at once.
+    const bool console_line_waiting =
+        !xboard_mode && !uci_mode && input_ready.load(std::memory_order_acquire);
+    if (ponder_wanted(state, game_board) && !console_line_waiting)
       engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
                   state.ponder_done);
 

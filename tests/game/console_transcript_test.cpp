@@ -257,3 +257,24 @@ TEST(ConsoleTranscript, XboardSwitchesTablesForGood) {
                             "feature ping=1"))
       << out;
 }
+
+// After a mate the game stays over: "start" does not announce the result again
+// nor log a second game, and a move gets one line.
+TEST(ConsoleTranscript, AGameEndsOnce) {
+  engine_session s;
+  s.send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  s.send("start");
+  s.send("a1a8");
+  size_t at = s.expect("1-0 {White mates}\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* line : {"start", "g8h8", "e3e4", "Kh8", "xyz", "quit"}) s.send(line);
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_EQ(s.output().substr(at),
+            "The game is over. Set up a new position with setboard.\n"
+            "Illegal move (No game started): g8h8\n"
+            "Illegal move (No game started): e3e4\n"
+            "Illegal move (No game started): Kh8\n"
+            "Command could not be interpreted. Press '?' for help.\n"
+            "Input thread exited gracefully.\n");
+  EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ lost.\n");
+}

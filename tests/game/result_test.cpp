@@ -106,9 +106,9 @@ TEST(GameRecord, ConsoleClocksFollowTheColours) {
     const char* clocks;
   };
   const Case cases[] = {
-      {BLACK, START, "e2e4", "White: 4:50, Black: 5:0\n"},
+      {BLACK, START, "e2e4", "White: 4:50, Black: 5:00\n"},
       {WHITE, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e7e5",
-       "White: 5:0, Black: 4:50\n"},
+       "White: 5:00, Black: 4:50\n"},
   };
   for (const Case& c : cases) {
     game_test_reset();

@@ -5,6 +5,7 @@
 #include "game/poll.h"
 #include "search/state.h"
 #include "shell/input.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TEST(PollInput, OverlongLineStopsASearchOnTheOpponentsTime) {
 // input; "quit" or the end of input behind it still stops the search, and
 // every line is left, in order, for the loop.
 TEST(PollInput, QuitAndEndOfInputAreNeverHeldBack) {
+  xboard_mode = 1;
   const struct {
     const char* name;
     int state;
@@ -81,6 +83,43 @@ TEST(PollInput, QuitAndEndOfInputAreNeverHeldBack) {
       {"a setting alone is taken", SEARCH_THINKING, {"otim 100"}, false, SEARCH_THINKING, 0, 0},
       {"a stopped search stays as it was", SEARCH_ABORTED | SEARCH_PREDICTION_MISSED, {"quit"},
        false, SEARCH_ABORTED | SEARCH_PREDICTION_MISSED, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome o = poll_with(c.state, c.lines, c.closed);
+    EXPECT_EQ(o.state, c.want_state);
+    EXPECT_EQ(o.aborted, c.want_aborted);
+    EXPECT_EQ(o.still_waiting, c.want_waiting);
+  }
+  xboard_mode = 0;
+}
+
+// At the console a line waits for the engine's own move, and stops a search on
+// the person's time so that the loop answers it as between searches. The end of
+// input lets a search of a running command finish; "quit" does not.
+TEST(PollInput, ConsoleLinesWaitForTheLoop) {
+  const struct {
+    const char* name;
+    int state;
+    std::initializer_list<const char*> lines;
+    bool closed;
+    int want_state, want_aborted, want_waiting;
+  } cases[] = {
+      {"show while thinking", SEARCH_THINKING, {"show"}, false,
+       SEARCH_THINKING | SEARCH_INPUT_DEFERRED, 0, 1},
+      {"end of input while thinking", SEARCH_THINKING, {}, true, SEARCH_THINKING, 0, 0},
+      {"end of input behind a line while thinking", SEARCH_THINKING, {"hist"}, true,
+       SEARCH_THINKING | SEARCH_INPUT_DEFERRED, 0, 1},
+      {"quit while thinking", SEARCH_THINKING, {"quit"}, true,
+       SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 1},
+      {"show while pondering", SEARCH_PONDERING, {"show"}, false,
+       SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 1},
+      {"an illegal move while finding the move to predict", SEARCH_FINDING_PONDER_MOVE, {"Qb5"},
+       false, SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 1},
+      {"an empty line while pondering", SEARCH_PONDERING, {""}, false,
+       SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 1},
+      {"end of input while pondering", SEARCH_PONDERING, {}, true,
+       SEARCH_ABORTED | SEARCH_INPUT_DEFERRED, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
