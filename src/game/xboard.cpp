@@ -47,24 +47,21 @@ void refuse(const char* line) { printf("Error (invalid argument): %s\n", line); 
 // "undo" takes back one move, "remove" two (one of each side), and we keep our
 // colour. The interface sends "undo" in force mode only; in a game it would
 // leave the turn with the wrong side, so the game stops there as after "force".
-// A "remove" that stopped our own search leaves us to move: we move again.
+// A take-back that stopped our own search leaves us to move: we move again.
 void take_back(const char* line, board* b, int count, int& game_started, int& in_book,
                int& ponder_done) {
   if (!take_back_moves(b, count, in_book)) {
     printf("Error (no move to take back): %s\n", line);
-    return;
-  }
-  if (!game_started) return;
-  if (count == 1) {
+  } else if (game_started && count == 1) {
     game_started = 0;
     stop_engine_clock();
     stop_opponent_clock();
     ponder_done = 1;
-  } else if (b->side_to_move == engine_colour) {
-    engine_reply(b, game_started, in_book, ponder_done);
-  } else {
+  } else if (game_started && b->side_to_move != engine_colour) {
     ponder_done = 0;  // a new turn of the opponent's to ponder on
   }
+  if (game_started && b->side_to_move == engine_colour)
+    engine_reply(b, game_started, in_book, ponder_done);
 }
 
 // Seconds with an optional fraction ("0.1") in milliseconds, within 0..max_ms.

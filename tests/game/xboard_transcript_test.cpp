@@ -669,3 +669,38 @@ TEST(XboardTranscript, ThinkingLineIsThePrincipalVariation) {
     }
   }
 }
+
+// A "remove" that arrives while the engine thinks on its own move stops that
+// search without a move; the engine, to move again, plays in the position the
+// take-back left (or, with one move on the board, in the same one).
+TEST(XboardTranscript, RemoveDuringTheEngineSearch) {
+  // Without pondering the second move is sure to start a search of our own.
+  for (bool two_moves : {true, false}) {
+    SCOPED_TRACE(two_moves ? "two moves back" : "nothing to take back");
+    engine_session s;
+    for (const char* line : {"xboard", two_moves ? "easy" : "hard", "new", "st 3600", "e2e4"})
+      s.send(line);
+    ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+    std::vector<std::string> game = {"e2e4"};
+    size_t at = 0;
+    if (two_moves) {
+      s.send("?");
+      at = s.expect("\nmove ");
+      ASSERT_NE(at, std::string::npos) << s.output();
+      s.send("d2d4");
+      at = s.expect("time per move: ", at);
+      ASSERT_NE(at, std::string::npos) << s.output();
+    }
+    s.send("remove");
+    at = s.expect(two_moves ? "time per move: " : "Error (no move to take back): remove\n", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+    s.send("?");
+    ASSERT_NE(s.expect("\nmove ", at), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::vector<std::string> moves = announced(s.output());
+    ASSERT_EQ(moves.size(), two_moves ? 2u : 1u) << s.output();
+    game.push_back(moves.back());
+    EXPECT_TRUE(legal_game(START, game)) << s.output();
+  }
+}
