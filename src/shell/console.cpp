@@ -166,6 +166,8 @@ void play_command(const char* line, board* b, loop_state& state) {
   engine_turn(b, state.game_started, depth, own_book, TURN_MOVE, state.ponder_done);
   stop_engine_clock();
   if (for_person) stop_opponent_clock();
+  // In a game the person's clock runs once it is the person's turn.
+  if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
   // 7.
   fixed_time = saved_fixed_time;
   post_enabled = saved_post;
