@@ -127,6 +127,7 @@ void store_game_move(board* b, move* m) {
   game_history[b->half_move_number].move = *m;
   // 4.-5. Make, repetition entry.
   make_move(b, m, 0);
+  if (b->fifty_move_countdown < FIFTY_COUNTDOWN_FLOOR) b->fifty_move_countdown = FIFTY_COUNTDOWN_FLOOR;
   check_repetition(b);
 }
 

@@ -11,6 +11,10 @@ constexpr int FIFTY_MOVES = 3;
 constexpr int INSUFFICIENT_MATERIAL = 4;
 constexpr int REPETITION = 5;
 
+// The fifty-move countdown of the game never goes below this: it is 8 bits,
+// and a long run of reversible moves must not wrap it to a fresh count.
+constexpr int FIFTY_COUNTDOWN_FLOOR = -60;
+
 // Stores the move in game_history, makes it and reports it under label. In
 // xboard mode only a move the engine chose on its own turn (engine_move) goes
 // out as "move %s": the interface must not take any other for the engine's. At

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <algorithm>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/legal.h"
@@ -166,20 +169,33 @@ int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless
   int entries = 0;
   build_root_move_list(b, &list, &entries);
   if (only) {
-    // Keep the named moves, in list order; a promotion matches by its squares.
-    int kept = 0;
+    // Keep the named moves, in list order. The list promotes to a queen only:
+    // a named under-promotion takes the queen's entry with its own piece.
+    std::vector<root_move_entry> named;
     for (int i = 0; i < entries; i++)
-      for (int k = 0; k < count; k++)
-        if (list[i].from_bit == square_bit[only[k].from_square] &&
-            list[i].to_bit == square_bit[only[k].to_square]) {
-          list[kept++] = list[i];
-          break;
-        }
-    entries = kept;
+      for (int k = 0; k < count; k++) {
+        if (list[i].from_bit != square_bit[only[k].from_square] ||
+            list[i].to_bit != square_bit[only[k].to_square])
+          continue;
+        root_move_entry e = list[i];
+        if ((e.move_type & PROMOTION_MASK) && (only[k].move_type & PROMOTION_MASK))
+          e.move_type = (e.move_type & ~PROMOTION_MASK) | (only[k].move_type & PROMOTION_MASK);
+        named.push_back(e);
+        if (!(list[i].move_type & PROMOTION_MASK)) break;
+      }
+    root_move_entry* cut =
+        static_cast<root_move_entry*>(std::malloc(sizeof(root_move_entry) * (named.empty() ? 1 : named.size())));
+    if (!cut) fatal_exit("Out of memory for the root move list.\n", "Out of memory for the root move list.");
+    std::copy(named.begin(), named.end(), cut);
+    free_root_move_list(list);
+    list = cut;
+    entries = static_cast<int>(named.size());
   }
   int reached = 0;
   int64_t last = 0, earlier = 0;
+  root_list_cut = only != nullptr;
   iterative_deepening(b, list, entries, depth, mode, &reached, &last, &earlier, left_book);
+  root_list_cut = 0;
   const int quiet = quiet_unless_thinking ? !(search_state & SEARCH_THINKING) : 1;
   return search_report(b, list, entries, chosen, mode == MODE_THINK ? 0 : quiet, last, earlier);
 }

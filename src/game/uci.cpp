@@ -27,6 +27,7 @@
 #include "search/pv.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/thread.h"
 #include "search/time.h"
 #include "shell/bench.h"
 #include "shell/input.h"
@@ -55,6 +56,10 @@ int debug_mode = 0;
 int book_open = 1;
 std::string last_fen;
 tokens last_moves;
+// The last position line was refused: a "go" must not search a position the
+// interface does not have, so it answers "bestmove 0000" until the next
+// position is taken.
+bool position_refused = false;
 
 // What a "go" asked for.
 constexpr long long NOT_GIVEN = LLONG_MIN;
@@ -82,6 +87,7 @@ struct go_progress {
   int32_t start = 0;        // now_ms at "go"
   int depth = 0;            // last completed depth, 0 before the first
   int score = 0;
+  move shown_first{};       // first move of the last depth's principal variation
 };
 go_progress go;
 
@@ -295,18 +301,72 @@ void new_game_clocks() {
 
 void new_game(board* b) {
   set_board_from_fen(b, START_FEN);
+  position_refused = false;
   clear_move_history();
   new_game_clocks();
   last_fen = START_FEN;
   last_moves.clear();
 }
 
-// The FEN fields after "fen", up to "moves"; the two counters may be left out.
-std::string fen_text(const tokens& t, size_t from, size_t to) {
-  const size_t fields = to - from;
-  std::string fen = joined(t, from, to);
-  if (fields == 4) fen += " 0 1";
-  if (fields == 5) fen += " 1";
+// The squares of a FEN placement (0 = a8), '.' where empty; false when it is
+// not 64 squares of pieces, digits and slashes.
+bool read_placement(const std::string& placement, char squares[64]) {
+  int at = 0;
+  for (char c : placement) {
+    if (c == '/') continue;
+    if (c >= '1' && c <= '8') {
+      for (int k = 0; k < c - '0' && at < 64; k++) squares[at++] = '.';
+    } else if (at < 64 && strchr("PNBRQKpnbrqk", c)) {
+      squares[at++] = c;
+    } else {
+      return false;
+    }
+  }
+  return at == 64;
+}
+
+// What the board's set-up refuses although it is legal chess: castling rights
+// whose king or rook has left home are dropped (and said so), a half-move
+// clock of 100 or more stands for a countdown at or below zero (*countdown),
+// and a move number below 1 counts as 1. The two counters may be left out.
+std::string fen_text(const tokens& t, size_t from, size_t to, int* countdown) {
+  tokens f(t.begin() + static_cast<long>(std::min(from, t.size())),
+           t.begin() + static_cast<long>(std::min(to, t.size())));
+  *countdown = 0;
+  if (f.size() < 4 || f.size() > 6) return joined(f, 0, f.size());
+  if (f.size() < 5) f.push_back("0");
+  if (f.size() < 6) f.push_back("1");
+  char squares[64];
+  if (read_placement(f[0], squares) && f[2] != "-") {
+    std::string kept, dropped;
+    for (char c : f[2]) {
+      const bool white = c == 'K' || c == 'Q';
+      const char king = white ? 'K' : 'k';
+      const int row = white ? 7 : 0;
+      const int rook_file = c == 'K' || c == 'k' ? 7 : 0;
+      const bool right = c == 'K' || c == 'Q' || c == 'k' || c == 'q';
+      if (right && !(squares[row * 8 + 4] == king && squares[row * 8 + rook_file] == king - 'K' + 'R'))
+        dropped.push_back(c);
+      else
+        kept.push_back(c);
+    }
+    if (!dropped.empty()) {
+      send("info string castling rights dropped (king or rook not at home): %s", shown(dropped).c_str());
+      f[2] = kept.empty() ? "-" : kept;
+    }
+  }
+  long long clock = 0;
+  const bool late_clock = read_number(f[4], &clock) && clock > 99;
+  if (late_clock)
+    *countdown = static_cast<int>(std::max<long long>(FIFTY_COUNTDOWN_FLOOR, 100 - clock));
+  long long number = 0;
+  const bool no_number = read_number(f[5], &number) && number < 1;
+  static const std::string ninety_nine = "99", one = "1";
+  std::string fen;
+  for (size_t i = 0; i < f.size(); i++) {
+    if (i > 0) fen.push_back(' ');
+    fen.append(i == 4 && late_clock ? ninety_nine : i == 5 && no_number ? one : f[i]);
+  }
   return fen;
 }
 
@@ -325,13 +385,15 @@ void position(const tokens& t, board* b) {
   // 1. Where the game starts.
   size_t at = 1;
   std::string fen;
+  int countdown = 0;  // nonzero: the countdown a clock of 100 or more stands for
+  position_refused = true;
   if (at < t.size() && t[at] == "startpos") {
     fen = START_FEN;
     at++;
   } else if (at < t.size() && t[at] == "fen") {
     const size_t from = ++at;
     while (at < t.size() && t[at] != "moves") at++;
-    fen = fen_text(t, from, at);
+    fen = fen_text(t, from, at, &countdown);
   } else {
     send("info string position takes startpos or fen <fen>, then moves <moves>");
     return;
@@ -347,6 +409,10 @@ void position(const tokens& t, board* b) {
     send("info string illegal FEN, position not changed: %s", shown(fen).c_str());
     return;
   }
+  if (countdown) {
+    nb.fifty_move_countdown = static_cast<int8_t>(countdown);
+    thread_state.repetition_list[nb.half_move_number].countdown = nb.fifty_move_countdown;
+  }
   *b = nb;
   clear_move_history();
 
@@ -356,13 +422,13 @@ void position(const tokens& t, board* b) {
   for (size_t i = at + 1; i < t.size(); i++) {
     move m{};
     if (!legal_move_text(t[i], b, &m)) {
-      send("info string illegal move %s, position set up to the move before it",
-           shown(t[i]).c_str());
+      send("info string illegal move %s, position refused", shown(t[i]).c_str());
       break;
     }
     store_game_move(b, &m);
     played.push_back(lower(t[i]));
   }
+  position_refused = at + 1 + played.size() < t.size();
 
   // 4. A position that does not continue the last one starts a new game.
   if (!same_game(fen, played)) new_game_clocks();
@@ -434,9 +500,16 @@ go_request read_go(const tokens& t, board* b) {
 // knows (conventional, incremental, whole game, fixed time).
 void set_clocks(const go_request& r, const board* b) {
   const bool white = b->side_to_move == WHITE;
-  const long long own = white ? r.wtime : r.btime;
-  const long long opp = white ? r.btime : r.wtime;
-  const long long inc = white ? r.winc : r.binc;
+  long long own = white ? r.wtime : r.btime;
+  long long opp = white ? r.btime : r.wtime;
+  long long inc = white ? r.winc : r.binc;
+  // Only the other side's clock given: it is the best guess at ours.
+  if (own == NOT_GIVEN && opp != NOT_GIVEN) {
+    own = opp;
+    if (inc == NOT_GIVEN) inc = white ? r.binc : r.winc;
+  }
+  // An infinite search ends on "stop" only: no clock may end it.
+  if (r.infinite) own = opp = NOT_GIVEN;
   fixed_time = 0;
   moves_to_go = 0;
   if (own != NOT_GIVEN) {
@@ -511,6 +584,10 @@ void send_info(board* b, const move& best, bool with_score, move* predicted) {
 // The answer to a "go": "bestmove MOVE [ponder MOVE]".
 std::string think(const go_request& r, board* b) {
   // 1. Positions with nothing to search.
+  if (position_refused) {
+    send("info string no position: the last position line was refused");
+    return "bestmove 0000";
+  }
   const int side = b->side_to_move;
   if (in_check(b, 1 - side)) {
     send("info string illegal position: the side not to move is in check");
@@ -521,10 +598,13 @@ std::string think(const go_request& r, board* b) {
     return "bestmove 0000";
   }
 
-  // 2. The book, while the game is in it and replays from the start position.
+  // 2. The book, for a move of a timed game only (analysis searches), while
+  // the game is in it and replays from the start position.
   int left_book = 0;
   bool was_in_book = false;
-  if (own_book && book_open && !r.ponder && r.searchmoves.empty() && history_from_start(b)) {
+  const bool timed = r.wtime != NOT_GIVEN || r.btime != NOT_GIVEN || r.movetime != NOT_GIVEN;
+  if (own_book && book_open && timed && !r.infinite && !r.ponder && r.searchmoves.empty() &&
+      history_from_start(b)) {
     int in_book = 1;
     move m{};
     book_move(b, in_book, &m);
@@ -544,6 +624,7 @@ std::string think(const go_request& r, board* b) {
   if (r.depth != NOT_GIVEN && r.depth < depth) depth = static_cast<int>(r.depth);
   if (r.mate != NOT_GIVEN && 2 * r.mate + 1 < depth) depth = static_cast<int>(2 * r.mate + 1);
   start_engine_clock();
+  const int aborted_before = aborted_searches;
   move chosen{};
   const int score = engine_search(b, depth, r.ponder ? MODE_PONDER : MODE_THINK, left_book, 1,
                                   &chosen, r.searchmoves.empty() ? nullptr : r.searchmoves.data(),
@@ -555,9 +636,17 @@ std::string think(const go_request& r, board* b) {
     send("info string time per move %d ms, hard limit %d ms, used %d ms", time_per_move, max_time,
          elapsed_since(go.start));
 
-  // 4. The last word on the search, then the move and the one to predict.
+  // 4. The last word on the search, unless the last depth's line already said
+  // it (the search ended after that depth with the same move); then the move
+  // and the one to predict.
   move predicted{};
-  send_info(b, chosen, go.depth > 0, &predicted);
+  const bool cut_in_depth = aborted_searches != aborted_before;
+  if (go.depth == 0 || cut_in_depth || chosen.from_square != go.shown_first.from_square ||
+      chosen.to_square != go.shown_first.to_square ||
+      (chosen.move_type & PROMOTION_MASK) != (go.shown_first.move_type & PROMOTION_MASK))
+    send_info(b, chosen, go.depth > 0, &predicted);
+  else
+    pv_text(b, chosen, go.depth, &predicted);
   std::string answer = "bestmove " + move_text(chosen);
   if (predicted.from_square != predicted.to_square) answer += " ponder " + move_text(predicted);
   return answer;
@@ -630,6 +719,8 @@ void enter_uci_mode() {
   write_log("uci");
   identify();
 }
+
+void uci_end_of_input() { release_answer(); }
 
 bool uci_quit_line(const char* line) {
   const tokens t = split(line);
@@ -734,8 +825,9 @@ uci_poll_result uci_search_line(const char* line) {
 void uci_poll(board*) {
   // 1. Nodes, for "go nodes"; a ponder search waits for ponderhit first.
   count_nodes();
-  if (go.node_limit && !go.limit_reached && go.nodes >= go.node_limit &&
-      !(search_state & SEARCH_PONDERING)) {
+  // Every poll past the limit stops again: the re-scoring of tied moves after
+  // the search polls too.
+  if (go.node_limit && go.nodes >= go.node_limit && !(search_state & SEARCH_PONDERING)) {
     go.limit_reached = true;
     search_aborted = 1;
   }
@@ -759,6 +851,8 @@ void uci_poll(board*) {
 }
 
 void uci_line_too_long() {
+  // Only a position line grows that long: the position the interface has is not ours.
+  position_refused = true;
   write_log("Input line too long, ignored.");
   send("info string line too long (more than %d characters), ignored", INPUT_LONG_LINE);
 }
@@ -773,6 +867,7 @@ void uci_depth_done(board* b, int depth, int score, const root_move_entry* list,
     m.to_square = static_cast<int8_t>(first_bit(list[i].to_bit));
     m.moving_piece = static_cast<int8_t>(list[i].type);
     m.move_type = static_cast<uint8_t>(list[i].move_type);
+    go.shown_first = m;
     send_info(b, m, true, nullptr);
     return;
   }

@@ -20,6 +20,9 @@ void enter_uci_mode();
 // held back until "stop" or "ponderhit" (infinite and ponder searches).
 void uci_command(const char* line, board* b, int& loop_running);
 
+// The end of input ends the run as "quit" does: a bestmove held back is sent.
+void uci_end_of_input();
+
 // Whether the command loop should end the run on this line: "quit", with any
 // white space around it.
 bool uci_quit_line(const char* line);

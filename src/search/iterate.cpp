@@ -12,6 +12,7 @@
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/pv.h"
+#include "search/quiescence.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/state.h"
@@ -29,6 +30,7 @@ int best_so_far = -MATE_SCORE;
 int previous_best = -MATE_SCORE;
 int recapture_flag = 0;
 int32_t search_start_ms = -1;
+int root_list_cut = 0;
 
 namespace {
 
@@ -181,8 +183,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   // 4. Root in check.
   const bool root_in_check = in_check(b, b->side_to_move);
 
-  // 5. Depth 2 with the full window.
-  int depth = 2;
+  // 5. Depth 2 with the full window (depth 1 when that is the limit).
+  int depth = depth_limit < 2 ? 1 : 2;
   aspiration_window w{-MATE_SCORE, MATE_SCORE, -MATE_SCORE, MATE_SCORE, 0, 0, 0, 0};
   int& alpha = w.alpha;
   int& beta = w.beta;
@@ -235,7 +237,10 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         // 4. Search it.
         move scratch{};
         int v;
-        if (taken == 0) {
+        if (depth < 2) {
+          // One ply: the replies are captures only.
+          v = -quiescence(b, -beta, -alpha, 1, 0);
+        } else if (taken == 0) {
           v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
         } else {
           if (!root_in_check && depth > 2 && !(m.move_type & (CAPTURE | PROMOTION_MASK)) &&
@@ -319,7 +324,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     // 6. Other reasons to stop.
     if (b->fifty_move_countdown + draw_counter <= 0 && best_so_far == 0) break;
     if (best_so_far < -MATE_BOUND || best_so_far > MATE_BOUND) break;
-    if (moves_searched_this_pass < 2) break;
+    if (moves_searched_this_pass < 2 && !root_list_cut) break;
     if (depth >= depth_limit) break;
 
     // 7. Next depth.

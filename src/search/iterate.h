@@ -16,6 +16,9 @@ extern int best_so_far;
 extern int previous_best;
 extern int recapture_flag;
 extern int32_t search_start_ms;  // clock time at which the running search began
+// Set while the root list holds only the moves the caller named: a single move
+// left then is no forced move, and the search goes on past depth 2.
+extern int root_list_cut;
 
 // A score as the thinking output gives it: centipawns, or 100000 + N for a
 // mate in N moves and -100000 - N when mated in N.

@@ -7,6 +7,7 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "search/picker.h"
+#include "search/search.h"
 #include "search/stats.h"
 
 namespace {
@@ -151,9 +152,11 @@ int quiescence(board* b, int alpha, int beta, int ply, int depth) {
   // 1. The move that led here left a king en prise.
   if (in_check(b, 1 - side)) return KING_CAPTURE_SCORE;
 
-  // 2. Count the node.
+  // 2. Count the node. A capture sequence can run to millions of nodes below
+  // one alpha-beta node, so time and input are polled here too.
   thread_state.nodes_searched += 1;
   thread_state.quiescence_nodes += 1;
+  if (nodes_since_poll() >= 1000u && poll_search(b)) return 0;
 
   // 3. Stand-pat score; 0 is kept for the path-dependent draws.
   int e = evaluate(b, alpha, beta);

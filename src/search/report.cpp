@@ -123,7 +123,8 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
 
   int pick = tied[0];
   int value = list[pick].score;
-  if (tied.size() > 1) {
+  // A search stopped by a command answers at once: no re-scoring then.
+  if (tied.size() > 1 && !(search_state & SEARCH_ABORTED)) {
     // 6. Score the tied moves again one ply deep and draw among the best.
     search_aborted = 0;
     thread_state.last_poll_nodes = thread_state.nodes_searched;

@@ -37,6 +37,19 @@ void unmake_null_move(board* b, int saved_passant) {
   }
 }
 
+bool poll_search(board* b) {
+  if (search_aborted) return true;
+  thread_state.last_poll_nodes = thread_state.nodes_searched;
+  if (time_check())
+    search_aborted = 1;
+  else if ((ponder_enabled || xboard_mode) && search_input_poll)  // xboard's move-now and game-ending commands too
+    search_input_poll(b);
+  // Stopped: every later node polls again and unwinds at once, also deep in a
+  // capture sequence.
+  if (search_aborted) thread_state.last_poll_nodes = thread_state.nodes_searched - 1000u;
+  return search_aborted != 0;
+}
+
 namespace {
 
 // Does the move, not yet made, attack the enemy king directly or by discovery?
@@ -130,15 +143,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   if (search_aborted) return 0;
 
   // 2. Time and input, once every 1000 nodes (wrapping counters).
-  if (static_cast<uint32_t>(thread_state.nodes_searched - thread_state.last_poll_nodes) >= 1000u) {
-    thread_state.last_poll_nodes = thread_state.nodes_searched;
-    if (time_check()) {
-      search_aborted = 1;
-      return 0;
-    }
-    // xboard's move-now and game-ending commands count without pondering too.
-    if ((ponder_enabled || xboard_mode) && search_input_poll) search_input_poll(b);
-  }
+  if (nodes_since_poll() >= 1000u && poll_search(b)) return 0;
 
   const int side = b->side_to_move;
   const int other = 1 - side;

@@ -11,5 +11,9 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok,
                int ply, int extend, int white_checks, int black_checks,
                int pv_node, move* best_move);
 
+// The poll every 1000 nodes (alpha-beta and quiescence): the clock, then input.
+// True when the search is to stop; from then on every node polls and unwinds.
+bool poll_search(board* b);
+
 void make_null_move(board* b);
 void unmake_null_move(board* b, int saved_passant);

@@ -34,7 +34,8 @@ namespace {
 int saved_engine_time = 300000;
 // Whether the search was allocated under the low-clock rule, and its hard limit.
 bool low_clock = false;
-int low_clock_limit = 0;
+// The hard limit the allocation set; a ponder hit measures it from the hit.
+int allocated_max_time = 0;
 int64_t saved_game_time_budget = 0;
 int64_t saved_game_time_used = 0;
 
@@ -160,14 +161,17 @@ void allocate_time(const board* b, int mode, int left_book) {
       t = own / 40;
     max_time = hard_limit(t, own);
 
-    // 3. React to the opponent's clock.
+    // 3. React to the opponent's clock, never below a quarter of the share
+    // (with many moves to go the share is small and own / 120 is not).
     if (mode != MODE_FIND_PONDER_MOVE) {
+      const int64_t share = t;
       if (own < opp)
         t -= own / 120;
       else if (own > 2LL * opp && own > 4000)
         t += own / 50;
       else if (own > opp)
         t += own / 120;
+      t = std::max(t, share / 4);
     }
 
     // 4. Carry saved time forward.
@@ -208,8 +212,8 @@ void allocate_time(const board* b, int mode, int left_book) {
   if (low_clock) {
     t = low_clock_budget(b, t, own);
     max_time = static_cast<int>(std::min<int64_t>(max_time, 2 * t));
-    low_clock_limit = max_time;
   }
+  allocated_max_time = max_time;
 
   // 6. The budget; finding the move to predict gets a tenth.
   time_per_move = clamp_to_int(t);
@@ -233,8 +237,8 @@ int time_check() {
   const int32_t elapsed = search_elapsed();
   // 1. A ponder search never stops on time.
   if (search_state == SEARCH_PONDERING) return 0;
-  // 2. Fixed time per move.
-  if (fixed_time) return elapsed > time_per_move;
+  // 2. Fixed time per move, within the clock's hard limit.
+  if (fixed_time) return elapsed > time_per_move || elapsed > max_time;
   // 3. Always finish depth 2.
   if (elapsed <= 1 || iteration_counter < 3) return 0;
   // 4. Hard limit.
@@ -276,8 +280,8 @@ int time_extension_check(int32_t elapsed) {
 
 int iteration_time_stop() {
   const int32_t elapsed = search_elapsed();
-  // 1. Fixed time per move.
-  if (fixed_time) return elapsed > time_per_move;
+  // 1. Fixed time per move, within the clock's hard limit.
+  if (fixed_time) return elapsed > time_per_move || elapsed > max_time;
   // 2. No new depth once half the budget is gone (a short clock has its own
   // budget, set by allocate_time).
   if (elapsed > 1 && iteration_counter >= 3) {
@@ -291,17 +295,14 @@ int iteration_time_stop() {
 void credit_ponder_time() {
   const int32_t a = elapsed_since(engine_clock_start);
   well_used_ponder_ms += a;
-  std::printf("Increasing time_per_move with ");
+  std::printf("Pondered ");
   format_duration(a);
-  std::printf(" (because predicted move was played).\n");
+  std::printf(" on the predicted move; it counts toward this move.\n");
+  // The search's clock has run since pondering began, the game's only from now:
+  // the budget stays, so the pondered time is spent from it, and the hard limit
+  // is measured from the hit, never beyond the normal one.
   game_time_budget += a;
-  time_per_move = clamp_to_int(static_cast<int64_t>(time_per_move) + a);
-  // The pondering time is on the search's clock but not on the game's: under the
-  // low-clock rule the move may still use its own limit on top of it.
-  if (low_clock)
-    max_time = clamp_to_int(static_cast<int64_t>(low_clock_limit) + a);
-  else
-    max_time = clamp_to_int(std::min<int64_t>(engine_time / 2, 6LL * time_per_move));
+  max_time = clamp_to_int(static_cast<int64_t>(a) + std::min(allocated_max_time, engine_time / 2));
 }
 
 void format_duration(int x) {

@@ -75,7 +75,9 @@ void input_reset();
 
 // True once every line has been taken and input has ended: the main thread,
 // when idle, then ends as after "quit".
+// The end of input is read first: the reader queues its last line before it
+// marks the end, so a line queued then is seen by the second load.
 inline bool input_exhausted() {
-  return input_ready.load(std::memory_order_acquire) == 0 &&
-         input_closed.load(std::memory_order_acquire) != 0;
+  if (input_closed.load(std::memory_order_acquire) == 0) return false;
+  return input_ready.load(std::memory_order_acquire) == 0;
 }

@@ -70,6 +70,7 @@ void command_loop() {
   while (state.loop_running) {
     // End of input once every line before it has been handled: end as after "quit".
     if (input_exhausted()) {
+      if (uci_mode) uci_end_of_input();
       state.game_started = 0;
       state.loop_running = 0;
       stop_input_thread();

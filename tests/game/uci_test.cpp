@@ -14,11 +14,13 @@
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "game/result.h"
 #include "game/uci.h"
 #include "game_fixture.h"
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/state.h"
+#include "search/stats.h"
 #include "search/time.h"
 #include "shell/input.h"
 #include "shell/settings.h"
@@ -110,6 +112,14 @@ std::vector<std::string> words_after(const std::string& line, const std::string&
   return words;
 }
 
+// The move of a "bestmove MOVE [ponder MOVE]" line.
+std::string bestmove_of(const std::string& line) {
+  std::istringstream in(line);
+  std::string word, m;
+  in >> word >> m;
+  return m;
+}
+
 }  // namespace
 
 TEST_F(Uci, UciAnswersIdOptionsAndUciok) {
@@ -146,7 +156,7 @@ TEST_F(Uci, PositionRebuildsTheGameOrKeepsWhatWasValid) {
        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "info string illegal FEN"},
       {{"position startpos moves e2e4 e7e5 e1e3 g1f3"},
        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
-       "info string illegal move e1e3, position set up to the move before it"},
+       "info string illegal move e1e3, position refused"},
       {{"position startpos moves e2e4 0000"},
        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "info string illegal move 0000"},
       {{"position startpos moves e2e4", "position"},
@@ -197,7 +207,14 @@ TEST_F(Uci, GoMapsOntoTheTimeControlSettings) {
       {"go wtime -500 btime 1000", false, 0, 0, 1000, 3, -1, -1, 0, 0, -1, -1},
       {"go", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
       {"go nodes 5000000", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
-      {"go wtime 300000 btime 300000 infinite", false, 0, 300000, 300000, 3, -1, -1, 0, 1, F, F},
+      // Infinite: no clock may end it.
+      {"go wtime 300000 btime 300000 infinite", false, 0, F, F, -1, -1, -1, -1, 1, F, F},
+      // Only the other side's clock: it stands for ours.
+      {"go btime 1000", false, 0, 1000, 1000, 3, -1, -1, 0, 0, -1, 25},
+      {"go wtime 8000 winc 400", true, 0, 8000, 8000, 2, -1, -1, 400, 0, -1, 600},
+      // 200 moves to go, half the opponent's clock: 100000 / 200 = 500 less
+      // 100000 / 120 would be below zero; a quarter of the share stays.
+      {"go wtime 100000 btime 200000 movestogo 200", false, 0, 100000, 200000, 1, 200, 100000, 0, 0, -1, 125},
       // Under 8 s the three moves to go share the clock less its reserve over
       // 3 + 2: (5000 - 50) / 5 (at move 2, counting from the period would say 2 left).
       {"go wtime 5000 btime 5000 movestogo 3", false, 0, 5000, 5000, 1, 3, 5000, 0, 0, -1, 990},
@@ -233,6 +250,15 @@ TEST_F(Uci, GoMapsOntoTheTimeControlSettings) {
   }
 }
 
+// A fixed time per move never outlasts the clock's hard limit.
+TEST_F(Uci, MovetimeKeepsTheClocksHardLimit) {
+  run("position startpos moves e2e4 e7e5");
+  run("go wtime 1000 btime 1000 movetime 5000 depth 2");
+  EXPECT_EQ(fixed_time, 1);
+  EXPECT_EQ(time_per_move, 5000);
+  EXPECT_EQ(max_time, 500);
+}
+
 // Every info line carries a legal principal variation; exactly one bestmove
 // ends the search, with a legal move to predict after it.
 TEST_F(Uci, InfoLinesAndOneBestmove) {
@@ -240,12 +266,13 @@ TEST_F(Uci, InfoLinesAndOneBestmove) {
   const std::vector<std::string> lines = text_lines(run("go depth 5"));
   ASSERT_GE(lines.size(), 2u);
   const std::regex info("info depth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
+  // One line per completed depth, 2 to 5, none twice: the search ended with
+  // its last depth, whose line says it all.
+  ASSERT_EQ(lines.size(), 5u);
   for (size_t i = 0; i + 1 < lines.size(); i++) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[i], m, info)) << lines[i];
-    // One line per completed depth, 2 to 5, then the final word on the search.
-    const int d = std::stoi(m[1]);
-    EXPECT_EQ(d, i + 2 < lines.size() ? static_cast<int>(i) + 2 : 5) << lines[i];
+    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i) + 2) << lines[i];
     EXPECT_TRUE(legal_moves_from(b_, words_after(lines[i], "pv"))) << lines[i];
   }
   const std::regex best("bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])");
@@ -309,6 +336,189 @@ TEST_F(Uci, SearchmovesRestrictsTheRoot) {
   EXPECT_TRUE(out.find("bestmove a2a3") != std::string::npos ||
               out.find("bestmove h2h4") != std::string::npos)
       << out;
+}
+
+// Limits and root lists kept as given: a single move named by searchmoves is
+// no forced move (analysis of one move goes on), depth 1 is one ply, and an
+// under-promotion named is the one searched.
+TEST_F(Uci, GoLimitsAndSearchmovesAsGiven) {
+  struct Case {
+    const char* position;
+    const char* go;
+    const char* deepest;  // the last info depth line's start
+    const char* best;
+  };
+  const Case cases[] = {
+      {"position startpos", "go depth 5 searchmoves e2e4", "info depth 5 ", "bestmove e2e4"},
+      {"position startpos", "go depth 1", "info depth 1 ", "bestmove "},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1", "go depth 3 searchmoves a7a8n", "info depth 3 ",
+       "bestmove a7a8n"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1", "go depth 3 searchmoves a7a8r a7a8b",
+       "info depth 3 ", "bestmove a7a8r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    run(c.position);
+    const std::vector<std::string> lines = text_lines(run(c.go));
+    ASSERT_GE(lines.size(), 2u);
+    std::string deepest;
+    for (const std::string& l : lines)
+      if (l.rfind("info depth ", 0) == 0) deepest = l;
+    EXPECT_EQ(deepest.rfind(c.deepest, 0), 0u) << deepest;
+    EXPECT_EQ(lines.back().rfind(c.best, 0), 0u) << lines.back();
+    EXPECT_TRUE(legal_moves_from(b_, {bestmove_of(lines.back())}));
+  }
+}
+
+// What the board's set-up refuses but chess allows is taken (impossible
+// castling rights dropped with a word, any clocks); a position still refused
+// leaves no position to search: go answers 0000 until the next position.
+TEST_F(Uci, RefusedPositionsNeverLeadToAMove) {
+  struct Case {
+    const char* line;
+    const char* info;      // expected info string, "" for none
+    const char* fen;       // the position taken, nullptr when refused
+    int countdown;         // fifty_move_countdown taken (when fen is set)
+  };
+  const Case cases[] = {
+      {"position fen 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1",
+       "info string castling rights dropped (king or rook not at home): Q\n",
+       "4k3/8/8/8/8/8/8/4K2R w K - 0 1", 100},
+      {"position fen r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 3 20",
+       "info string castling rights dropped (king or rook not at home): KQ\n",
+       "r3k2r/8/8/8/8/8/8/R4K1R w kq - 3 20", 97},
+      {"position fen 7k/8/8/8/8/8/8/KQ6 w - - 150 80", "", "7k/8/8/8/8/8/8/KQ6 w - - 99 80", -50},
+      {"position fen 7k/8/8/8/8/8/8/KQ6 w - - 300 200", "", "7k/8/8/8/8/8/8/KQ6 w - - 99 200", -60},
+      {"position fen 7k/8/8/8/8/8/8/KQ6 b - - 0 0", "", "7k/8/8/8/8/8/8/KQ6 b - - 0 1", 100},
+      {"position fen 7k/8/8/8/8/8/8/KQ6 w - - 0", "", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", 100},
+      {"position fen 8/8/8/8/8/8/8/KQ6 w - - 0 1", "info string illegal FEN", nullptr, 0},
+      {"position fen 7k/8/8/8/8/8/8/KQ6 w - - x 1", "info string illegal FEN", nullptr, 0},
+      {"position startpos moves e2e4 e2e4", "info string illegal move e2e4, position refused\n",
+       nullptr, 0},
+      {"position fen", "info string illegal FEN", nullptr, 0},
+      {"position", "info string position takes startpos or fen", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    run("position startpos moves e2e4");
+    const std::string out = run(c.line);
+    if (c.info[0])
+      EXPECT_EQ(out.rfind(c.info, 0), 0u) << out;
+    else
+      EXPECT_EQ(out, "");
+    const std::string answer = run("go depth 2");
+    if (c.fen) {
+      const std::vector<std::string> lines = text_lines(answer);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_TRUE(legal_moves_from(b_, {bestmove_of(lines.back())})) << answer;
+      board want = game_board(c.fen);
+      want.fifty_move_countdown = static_cast<int8_t>(c.countdown);
+      EXPECT_TRUE(same_position(b_, want)) << out;
+    } else {
+      EXPECT_EQ(answer,
+                "info string no position: the last position line was refused\nbestmove 0000\n");
+    }
+  }
+  // A line too long for the queue was a position line the engine could not read.
+  run("position startpos moves e2e4");
+  captured([] { uci_line_too_long(); });
+  take();
+  EXPECT_EQ(run("go depth 2"),
+            "info string no position: the last position line was refused\nbestmove 0000\n");
+  // With the clock at 100 or more every quiet move draws: queen and king score 0.
+  run("position fen 7k/8/8/8/8/8/8/KQ6 w - - 150 80");
+  EXPECT_NE(run("go depth 3").find("info depth 2 score cp 0 "), std::string::npos);
+  run("position startpos");
+  EXPECT_NE(run("go depth 2").find("bestmove "), std::string::npos);
+}
+
+// The countdown of the fifty-move rule is 8 bits: 300 reversible plies of a
+// position line must leave it at or below zero, not wrapped to a fresh count.
+TEST_F(Uci, FiftyMoveCountNeverWraps) {
+  std::string line = "position startpos moves";
+  for (int i = 0; i < 75; i++) line += " g1f3 g8f6 f3g1 f6g8";
+  EXPECT_EQ(run(line), "");
+  EXPECT_EQ(b_.half_move_number, 300);
+  EXPECT_LE(b_.fifty_move_countdown, 0);
+  EXPECT_GE(b_.fifty_move_countdown, FIFTY_COUNTDOWN_FLOOR);
+}
+
+// A stop that waits when the search starts ends it at the first poll, wherever
+// the search is: quiescence polls, and the re-scoring of tied moves (all the
+// root moves are tied before the first depth) sees the stop.
+TEST_F(Uci, StopIsSeenAtOnceInAnyPosition) {
+  const char* const fens[] = {
+      "qqqqkqqq/8/8/8/8/8/8/QQQQKQQQ w - - 0 1",
+      "k7/8/1q1q1q1q/q1q1q1q1/1Q1Q1Q1Q/Q1Q1Q1Q1/8/7K w - - 0 1",
+      "7k/8/qqqqqqqq/8/8/QQQQQQQQ/8/K7 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    run(std::string("position fen ") + fen);
+    input_reset();
+    ASSERT_TRUE(input_push("stop", 0));
+    const std::string out = run("go infinite");
+    input_reset();
+    const std::vector<std::string> lines = text_lines(out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << out;
+    // Polled every 1000 nodes; the search unwinds with a few more.
+    EXPECT_LT(std::stol(words_after(lines[lines.size() - 2], "nodes")[0]), 1300) << out;
+  }
+}
+
+// go depth 2 predicts a reply: its principal variation has two moves.
+TEST_F(Uci, DepthTwoGivesAMoveToPredict) {
+  run("position startpos moves e2e4 e7e5 g1f3");
+  const std::vector<std::string> lines = text_lines(run("go depth 2"));
+  ASSERT_FALSE(lines.empty());
+  const std::regex best("bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines.back(), m, best)) << lines.back();
+  EXPECT_TRUE(legal_moves_from(b_, {m[1], m[2]}));
+}
+
+// "go ponder nodes": the node limit waits for ponderhit. Ten isready lines
+// before the ponderhit keep the search pondering for about ten polls, well past
+// the limit; only after the hit does the limit end the search.
+TEST_F(Uci, NodeLimitWaitsForPonderhit) {
+  run("position startpos moves d2d4 d7d5 c2c4");
+  input_reset();
+  for (int i = 0; i < 10; i++) ASSERT_TRUE(input_push("isready", 0));
+  ASSERT_TRUE(input_push("ponderhit", 0));
+  const std::string out = run("go ponder nodes 3000");
+  input_reset();
+  size_t ready = 0;
+  for (const std::string& l : text_lines(out)) ready += l == "readyok";
+  EXPECT_EQ(ready, 10u) << out;
+  EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+}
+
+// On ponderhit the time pondered counts toward the move: the budget stays as
+// allocated and the hard limit is measured from the hit.
+int64_t moving_now = 0;
+int64_t moving_clock() { return moving_now; }
+
+TEST_F(Uci, PonderhitCountsThePonderedTime) {
+  set_clock_source(moving_clock);
+  moving_now = 5000;
+  run("position startpos moves e2e4 e7e5");
+  // 60 s each: 1500 per move, the hard limit 9000; the answer waits for ponderhit.
+  EXPECT_EQ(run("go ponder wtime 60000 btime 60000 depth 2").find("bestmove"), std::string::npos);
+  ASSERT_EQ(time_per_move, 1500);
+  ASSERT_EQ(max_time, 9000);
+  const int64_t budget = game_time_budget;
+  // Still pondering, two seconds after the search began.
+  search_state = SEARCH_PONDERING;
+  engine_clock_start = 5000;
+  moving_now = 7000;
+  captured([] { EXPECT_EQ(uci_search_line("ponderhit"), UCI_LINE_TAKEN); });
+  EXPECT_EQ(search_state & (SEARCH_PONDERING | SEARCH_THINKING), SEARCH_THINKING);
+  EXPECT_EQ(time_per_move, 1500);
+  EXPECT_EQ(max_time, 2000 + 9000);
+  EXPECT_EQ(game_time_budget, budget + 2000);
+  engine_clock_start = -1;
+  EXPECT_EQ(run("ponderhit").rfind("bestmove ", 0), 0u);
 }
 
 TEST_F(Uci, NothingToSearch) {

@@ -274,7 +274,7 @@ TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
   EXPECT_TRUE(only_uci_lines(got)) << got;
   const std::vector<std::string> want = {
       "info string illegal FEN, position not changed: rnbqkbnr/pppppppp/8/8 w KQkq - 0 1",
-      "info string illegal move a7a1, position set up to the move before it",
+      "info string illegal move a7a1, position refused",
       "info string unknown command: hello there",
       "info string line too long (more than 16382 characters), ignored",
       "info string unknown option Hash",
@@ -288,8 +288,10 @@ TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
     EXPECT_NE(at, std::string::npos) << w << "\n" << got;
     if (at == std::string::npos) break;
   }
-  // The search ran on the position as far as it was valid: after f1c4.
-  EXPECT_TRUE(legal_in(START, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", best_move(out)})) << out;
+  // The interface's position is not the engine's: no move is searched for it.
+  EXPECT_NE(got.find("info string no position: the last position line was refused\nbestmove 0000\n"),
+            std::string::npos)
+      << got;
   EXPECT_EQ(count_of(got, "bestmove"), 1);
 }
 
@@ -300,7 +302,7 @@ TEST(UciTranscript, OwnBook) {
   int status = -1;
   std::string out = run_engine("uci\nposition startpos\ngo wtime 10000 btime 10000\n"
                                "position startpos moves e2e4 e7e5\ngo wtime 10000 btime 10000\n"
-                               "position startpos moves e2e4 e7e5 g1f3 b8c6\ngo depth 3\nquit\n",
+                               "position startpos moves e2e4 e7e5 g1f3 b8c6\ngo movetime 100\nquit\n",
                                book, &status);
   EXPECT_EQ(status, 0);
   const std::string got = after_start(out);
@@ -310,6 +312,83 @@ TEST(UciTranscript, OwnBook) {
   out = run_engine("uci\nsetoption name OwnBook value false\nposition startpos\ngo depth 2\nquit\n",
                    book, &status);
   EXPECT_EQ(after_start(out).find("book"), std::string::npos) << out;
+}
+
+// Analysis never gets a book move: only a go of a timed game (clocks or
+// movetime) asks the book; infinite, depth, nodes, mate and ponder searches
+// search, and leave the book open for the game.
+TEST(UciTranscript, BookOnlyForTimedMoves) {
+  const std::string book = "e2e4e7e5g1f3\n";
+  engine_session s(book);
+  s.send("uci");
+  s.send("position startpos");
+  size_t at = 0;
+  for (const char* go : {"go depth 3", "go nodes 3000", "go mate 1", "go infinite", "go ponder"}) {
+    SCOPED_TRACE(go);
+    s.send(go);
+    at = s.expect("info depth 2 ", at, 10);
+    ASSERT_NE(at, std::string::npos) << s.output();
+    if (std::string(go) == "go infinite" || std::string(go) == "go ponder") s.send("stop");
+    at = s.expect("bestmove ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+  }
+  s.send("go wtime 10000 btime 10000");
+  ASSERT_NE(s.expect("bestmove e2e4", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_EQ(count_of(out, "info string"), 1) << out;
+  EXPECT_EQ(count_of(out, "info string book move e2e4"), 1) << out;
+  EXPECT_EQ(count_of(out, "bestmove"), 6) << out;
+}
+
+// A ponder miss (the last move differs from the one pondered on) is the same
+// game: a book left stays left, it is not a new game.
+TEST(UciTranscript, PonderMissKeepsTheGame) {
+  engine_session s("e2e4e7e5g1f3b8c6\n");
+  s.send("uci");
+  s.send("position startpos moves e2e4 e7e5 g1f3 g8f6");
+  s.send("go wtime 20000 btime 20000 depth 3");
+  size_t at = s.expect("bestmove ");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_NE(s.expect("\n", at), std::string::npos);
+  const std::string ours = best_move(s.output(), s.output().rfind("bestmove ", at));
+  const std::string game = "position startpos moves e2e4 e7e5 g1f3 g8f6 " + ours;
+  // The interface ponders on a reply, and the opponent plays another.
+  std::string guess, other;
+  for (const char* m : {"a7a6", "h7h6", "a7a5", "h7h5", "b7b6", "g7g6"})
+    if (legal_in(START, {"e2e4", "e7e5", "g1f3", "g8f6", ours, m})) (guess.empty() ? guess : other) = m;
+  ASSERT_FALSE(other.empty()) << s.output();
+  s.send(game + " " + guess);
+  s.send("go ponder wtime 20000 btime 20000");
+  at = s.expect("info depth 2 ", at);
+  ASSERT_NE(at, std::string::npos);
+  s.send("stop");
+  at = s.expect("bestmove ", at);
+  ASSERT_NE(at, std::string::npos);
+  s.send(game + " " + other);
+  s.send("go wtime 20000 btime 20000 depth 3");
+  ASSERT_NE(s.expect("bestmove ", at + 1), std::string::npos);
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_EQ(count_of(out, "info string out of book"), 1) << out;
+  EXPECT_EQ(count_of(out, "info string book move"), 0) << out;
+}
+
+// The end of input ends the run as "quit" does: a bestmove held back (an
+// infinite search that ended by itself, before its first poll) is sent.
+TEST(UciTranscript, EndOfInputSendsAHeldBackBestmove) {
+  for (const char* fen : {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "7k/8/8/8/8/8/6q1/K7 w - - 0 1"}) {
+    SCOPED_TRACE(fen);
+    int status = -1;
+    const std::string out = run_engine(
+        "uci\nsetoption name OwnBook value false\nposition fen " + std::string(fen) + "\ngo infinite\n",
+        "", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count_of(after_start(out), "bestmove "), 1) << out;
+    EXPECT_TRUE(legal_in(fen, {best_move(out)})) << out;
+  }
 }
 
 // Console mode and xboard mode do not know "uci" once in xboard mode; the

@@ -300,6 +300,7 @@ TEST(AlphaBeta, TimeCheckAbortsTheSearch) {
   search_state = SEARCH_THINKING;
   fixed_time = 1;
   time_per_move = 5;  // the sixth poll stops the search
+  max_time = 30;
   engine_clock_start = now_ms();
   move best{};
   search_score(&b, 30, &best);

@@ -111,6 +111,10 @@ TEST_F(TimeTest, AllocateTimeByControl) {
        2000, "time per move: 1.00s\n"},
       {"a huge increment saturates", 2, 0, 60000, 60000, INT32_MAX, 0, 0, 0, MODE_THINK, 0,
        INT32_MAX, 30000, "time per move: 596.52h\n"},
+      // A short share (many moves to go) minus own / 120 would go below zero:
+      // a quarter of the share stays.
+      {"behind on the clock, never below a quarter of the share", 1, 0, 3000000, 4000000, 0, 0, 0,
+       0, MODE_THINK, 0, 1875, 45000, "time per move: 1.88s\n"},
   };
   for (const AllocCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +175,7 @@ TEST_F(TimeTest, TimeCheckOrder) {
       {"pondering never stops", SEARCH_PONDERING, 0, 9, 1000000, 1, 1000, 0},
       {"fixed time: at the budget", SEARCH_THINKING, 1, 2, 1000, 0, 1000, 0},
       {"fixed time: over it, even at depth 2", SEARCH_THINKING, 1, 2, 1001, 0, 1000, 1},
+      {"fixed time: the clock's hard limit holds", SEARCH_THINKING, 1, 2, 6001, 0, 10000, 1},
       {"depth 2 always finishes", SEARCH_THINKING, 0, 2, 100000, 0, 1000, 0},
       {"over max_time", SEARCH_THINKING, 0, 3, 6001, 0, 1000, 1},
       {"recapture at a third", SEARCH_THINKING, 0, 3, 330, 1, 1000, 1},
@@ -348,6 +353,7 @@ TEST_F(TimeTest, LowClockNeverRisksTheFlag) {
                 for (int mode : {MODE_THINK, MODE_PONDER}) {
                   testing::internal::CaptureStdout();
                   allocate_time(&b, mode, left_book);
+                  const int budget = time_per_move, limit = max_time;
                   if (mode == MODE_PONDER) {
                     // The opponent played the predicted move after 400 ms.
                     engine_clock_start = 0;
@@ -355,6 +361,9 @@ TEST_F(TimeTest, LowClockNeverRisksTheFlag) {
                     credit_ponder_time();
                   }
                   testing::internal::GetCapturedStdout();
+                  // The pondered time counts toward the move; the hard limit runs from the hit.
+                  EXPECT_EQ(time_per_move, budget);
+                  EXPECT_EQ(max_time, limit + (mode == MODE_PONDER ? 400 : 0));
                   const int pondered = mode == MODE_PONDER ? 400 : 0;
                   search_state = SEARCH_THINKING;
                   iteration_counter = 5;
@@ -374,7 +383,6 @@ TEST_F(TimeTest, LowClockNeverRisksTheFlag) {
                   // is left after the reserve (the time check's floor is 1 ms).
                   ASSERT_NE(stop, -1);
                   EXPECT_LE(stop - 1 - pondered, std::max(1, (own - LOW_CLOCK_RESERVE_MS) / 2));
-                  EXPECT_GE(time_per_move - pondered, 0);
                   if (own >= 1000 && mode == MODE_THINK) {
                     run_for(5);
                     EXPECT_EQ(iteration_time_stop(), 0);
@@ -436,21 +444,80 @@ TEST_F(TimeTest, PonderCreditMovesTheBudget) {
   testing::internal::CaptureStdout();
   allocate_time(&b, MODE_PONDER, 0);
   testing::internal::GetCapturedStdout();
+  ASSERT_EQ(max_time, 10000);
   time_per_move = 1000;
   engine_clock_start = 0;
   fake_now = 3000;
   well_used_ponder_ms = 0;
   game_time_budget = 100;
-  engine_time = 20000;
   testing::internal::CaptureStdout();
   credit_ponder_time();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Increasing time_per_move with 3.00s (because predicted move was played).\n");
-  EXPECT_EQ(time_per_move, 4000);
-  EXPECT_EQ(max_time, 10000);
+            "Pondered 3.00s on the predicted move; it counts toward this move.\n");
+  EXPECT_EQ(time_per_move, 1000);
+  EXPECT_EQ(max_time, 13000);
   EXPECT_EQ(game_time_budget, 3100);
   EXPECT_EQ(well_used_ponder_ms, 3000);
+  // A newer reading of the clock (sent with the move) halves into the limit.
+  engine_time = 8000;
+  testing::internal::CaptureStdout();
+  credit_ponder_time();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(max_time, 3000 + 4000);
   well_used_ponder_ms = 0;
+}
+
+// After a ponder hit the engine's own time (from the hit on) never exceeds
+// what the same search takes without pondering: under a holding score, a
+// falling one and at the hard limit, after short and long pondering.
+TEST_F(TimeTest, PonderHitNeverOverspends) {
+  struct Case {
+    const char* name;
+    int best, previous, fail_lows;
+    int alone;  // own time without pondering: 2, 7 and 6 (the hard limit) times the budget
+  };
+  const Case cases[] = {
+      {"score holding", 0, 0, 0, 15000},
+      {"score dropped by 100", -100, 0, 2, 45000},
+      {"score dropped by 30", -30, 0, 0, 45000},
+  };
+  // The first poll (every 10 ms) at which the search stops, less the pondering.
+  auto own_time = [this](const Case& c, int pondered) {
+    SetUp();
+    board b{};
+    testing::internal::CaptureStdout();
+    allocate_time(&b, pondered ? MODE_PONDER : MODE_THINK, 0);  // 7500, hard limit 45000
+    engine_clock_start = 0;
+    fake_now = pondered;
+    if (pondered) credit_ponder_time();
+    testing::internal::GetCapturedStdout();
+    search_state = SEARCH_THINKING;
+    best_so_far = c.best;
+    previous_best = c.previous;
+    depth_fail_lows = c.fail_lows;
+    for (int e = pondered + 2; e < pondered + 400000; e += 10) {
+      run_for(e);
+      if (time_check()) return e - pondered;
+    }
+    return -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int alone = own_time(c, 0);
+    EXPECT_GE(alone, c.alone);
+    EXPECT_LE(alone, c.alone + 10);
+    for (int pondered : {1000, 5000, 10000, 30000, 60000}) {
+      SCOPED_TRACE(testing::Message() << "pondered " << pondered);
+      const int own = own_time(c, pondered);
+      EXPECT_GT(own, 0);
+      EXPECT_LE(own, alone);
+      // No new depth is begun after the hit once half the budget is gone.
+      run_for(pondered + 1);
+      if (pondered >= 3750) {
+        EXPECT_EQ(iteration_time_stop(), 1);
+      }
+    }
+  }
 }
 
 TEST(FormatDuration, EachRange) {
