@@ -5,6 +5,7 @@
 
 #include "board/legal.h"
 #include "board/notation.h"
+#include "game/analyze.h"
 #include "game/turn.h"
 #include "game/uci.h"
 #include "game/xboard.h"
@@ -159,13 +160,15 @@ void poll_input(board* b) {
   }
   const bool on_opponent_time =
       (search_state & (SEARCH_FINDING_PONDER_MOVE | SEARCH_PONDERING)) != 0;
+  // An analysis runs until input stops it, as a ponder search does.
+  const bool analysing = (search_state & SEARCH_ANALYZING) != 0;
   // "quit" or the end of input ends the run whatever waits before it, even a
   // line left for after our move: the search stops at once, and the loop
   // answers the waiting lines in order and ends. Already stopped (the report
   // re-scoring tied moves polls too), the state stays as it was.
   if (input_quit_pending()) {
     if (!(search_state & SEARCH_ABORTED)) {
-      if (!input_closed.load(std::memory_order_acquire))
+      if (!input_closed.load(std::memory_order_acquire) && !analysing)
         printf("Aborting search because of input.\n");
       search_state = SEARCH_ABORTED | SEARCH_INPUT_DEFERRED;
     }
@@ -178,6 +181,15 @@ void poll_input(board* b) {
   char line[INPUT_BUFFER_SIZE];
   memcpy(line, waiting.text, sizeof line);
   line[sizeof line - 1] = '\0';
+  // An analysis answers a line at once or stops for it, pondering or not; an
+  // overlong one is the loop's.
+  if (analysing) {
+    if (!waiting.overlong && analysis_line(line))
+      take_line();
+    else
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    return;
+  }
   // Without pondering the loop takes every line once the engine has moved;
   // only a move-now, and a line that takes the move away, cut the search short.
   if (!ponder_enabled) {

@@ -3,7 +3,8 @@
 
 #include "board/board.h"
 
-// Called by the search every 1000 nodes while pondering is enabled, with the
+// Called by the search every 1000 nodes while pondering is enabled (and always
+// in an analysis), with the
 // board of the node it is at. May change search_state and search_aborted.
 void poll_input(board* b);
 

@@ -23,6 +23,7 @@
 #include "game/record.h"
 #include "game/result.h"
 #include "game/turn.h"
+#include "search/iterate.h"
 #include "search/picker.h"
 #include "search/pv.h"
 #include "search/state.h"
@@ -51,6 +52,8 @@ int own_book = 1;
 int ponder_option = 0;
 int move_overhead = 0;
 int debug_mode = 0;
+int multi_pv_option = 1;  // taken by the next "go"
+int analyse_mode = 0;     // UCI_AnalyseMode: every position is searched, none taken from the book
 
 // The game the interface plays: the book is open until a lookup fails in it.
 int book_open = 1;
@@ -88,6 +91,8 @@ struct go_progress {
   int depth = 0;            // last completed depth, 0 before the first
   int score = 0;
   move shown_first{};       // first move of the last depth's principal variation
+  int lines = 1;            // MultiPV of this search
+  move first_line{};        // line 1's move at the last completed depth
 };
 go_progress go;
 
@@ -239,6 +244,8 @@ void identify() {
   send("option name Ponder type check default false");
   send("option name OwnBook type check default true");
   send("option name Move Overhead type spin default 0 min 0 max %d", MOVE_OVERHEAD_MAX);
+  send("option name MultiPV type spin default 1 min 1 max %d", MULTI_PV_MAX);
+  send("option name UCI_AnalyseMode type check default false");
   send("uciok");
 }
 
@@ -271,13 +278,21 @@ void setoption(const tokens& t) {
   const bool has_value = at < t.size();
   const std::string value = has_value ? joined(t, at + 1, t.size()) : "";
   const std::string id = lower(name);
-  if (id == "ponder" || id == "ownbook") {
+  if (id == "ponder" || id == "ownbook" || id == "uci_analysemode") {
     int v = 0;
     if (!has_value || !read_check(value, &v)) {
       send("info string option %s takes true or false", shown(name).c_str());
       return;
     }
-    (id == "ponder" ? ponder_option : own_book) = v;
+    (id == "ponder" ? ponder_option : id == "ownbook" ? own_book : analyse_mode) = v;
+  } else if (id == "multipv") {
+    long long v = 0;
+    if (!has_value || !read_number(value, &v) || v < 1 || v > MULTI_PV_MAX) {
+      send("info string option %s takes a number from 1 to %d", shown(name).c_str(),
+           MULTI_PV_MAX);
+      return;
+    }
+    multi_pv_option = static_cast<int>(v);
   } else if (id == "move overhead") {
     long long v = 0;
     if (!has_value || !read_number(value, &v) || v < 0 || v > MOVE_OVERHEAD_MAX) {
@@ -570,12 +585,19 @@ std::string pv_text(board* b, const move& first, int depth, move* predicted) {
   return s;
 }
 
-void send_info(board* b, const move& best, bool with_score, move* predicted) {
+// line: the MultiPV line number, 0 for none (a search of one line). The lines
+// of one depth share one reading of the clock (ms, else -1 to read it).
+void send_info(board* b, const move& best, bool with_score, move* predicted, int line = 0,
+               int score = 0, int32_t at_ms = -1) {
   count_nodes();
-  const int32_t ms = elapsed_since(go.start);
+  const int32_t ms = at_ms >= 0 ? at_ms : elapsed_since(go.start);
   const uint64_t nps = go.nodes * 1000 / static_cast<uint64_t>(ms > 0 ? ms : 1);
   std::string head;
-  if (with_score) head = "depth " + std::to_string(go.depth) + " score " + score_text(go.score) + " ";
+  if (with_score) {
+    head = "depth " + std::to_string(go.depth) + " ";
+    if (line > 0) head += "multipv " + std::to_string(line) + " ";
+    head += "score " + score_text(line > 0 ? score : go.score) + " ";
+  }
   send("info %snodes %llu nps %llu time %d%s", head.c_str(),
        static_cast<unsigned long long>(go.nodes), static_cast<unsigned long long>(nps), ms,
        pv_text(b, best, go.depth, predicted).c_str());
@@ -603,8 +625,8 @@ std::string think(const go_request& r, board* b) {
   int left_book = 0;
   bool was_in_book = false;
   const bool timed = r.wtime != NOT_GIVEN || r.btime != NOT_GIVEN || r.movetime != NOT_GIVEN;
-  if (own_book && book_open && timed && !r.infinite && !r.ponder && r.searchmoves.empty() &&
-      history_from_start(b)) {
+  if (own_book && !analyse_mode && book_open && timed && !r.infinite && !r.ponder &&
+      r.searchmoves.empty() && history_from_start(b)) {
     int in_book = 1;
     move m{};
     book_move(b, in_book, &m);
@@ -630,6 +652,8 @@ std::string think(const go_request& r, board* b) {
                                   &chosen, r.searchmoves.empty() ? nullptr : r.searchmoves.data(),
                                   static_cast<int>(r.searchmoves.size()));
   stop_engine_clock();
+  // Several lines: the move is line 1's, whatever the tie-break of the report.
+  if (go.lines > 1 && go.depth > 0) chosen = go.first_line;
   if (r.ponder && !go.hit) restore_engine_clock();
   if (was_in_book) log_out_of_book(b, score);
   if (debug_mode)
@@ -644,7 +668,7 @@ std::string think(const go_request& r, board* b) {
   if (go.depth == 0 || cut_in_depth || chosen.from_square != go.shown_first.from_square ||
       chosen.to_square != go.shown_first.to_square ||
       (chosen.move_type & PROMOTION_MASK) != (go.shown_first.move_type & PROMOTION_MASK))
-    send_info(b, chosen, go.depth > 0, &predicted);
+    send_info(b, chosen, go.depth > 0, &predicted, go.lines > 1 ? 1 : 0, go.score);
   else
     pv_text(b, chosen, go.depth, &predicted);
   std::string answer = "bestmove " + move_text(chosen);
@@ -676,8 +700,10 @@ void go_command(const tokens& t, board* b) {
                  r.depth == NOT_GIVEN && r.nodes == NOT_GIVEN && r.mate == NOT_GIVEN;
   go.node_limit = r.nodes != NOT_GIVEN ? static_cast<uint64_t>(r.nodes) : 0;
   go.start = now_ms();
+  go.lines = multi_pv = multi_pv_option;
   const std::string answer = think(r, b);
   go.running = false;
+  multi_pv = 1;
   clear_move_history();
   // The protocol: an infinite or ponder search never answers on its own.
   if (!go.stopped && (r.infinite || (r.ponder && !go.hit))) {
@@ -857,18 +883,42 @@ void uci_line_too_long() {
   send("info string line too long (more than %d characters), ignored", INPUT_LONG_LINE);
 }
 
+namespace {
+
+move entry_move(const root_move_entry& e) {
+  move m{};
+  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
+  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
+  m.moving_piece = static_cast<int8_t>(e.type);
+  m.move_type = static_cast<uint8_t>(e.move_type);
+  return m;
+}
+
+}  // namespace
+
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count) {
   go.depth = depth;
   go.score = score;
-  for (int i = 0; i < count; i++) {
-    if (list[i].score != score) continue;
-    move m{};
-    m.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
-    m.to_square = static_cast<int8_t>(first_bit(list[i].to_bit));
-    m.moving_piece = static_cast<int8_t>(list[i].type);
-    m.move_type = static_cast<uint8_t>(list[i].move_type);
-    go.shown_first = m;
-    send_info(b, m, true, nullptr);
+  if (go.lines <= 1) {
+    for (int i = 0; i < count; i++) {
+      if (list[i].score != score) continue;
+      go.shown_first = entry_move(list[i]);
+      send_info(b, go.shown_first, true, nullptr);
+      return;
+    }
     return;
+  }
+  // The best lines, by score; equal scores in list order. Illegal moves take no part.
+  std::vector<int> order;
+  for (int i = 0; i < count; i++)
+    if (list[i].score != KING_CAPTURE_SCORE) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int x, int y) { return list[x].score > list[y].score; });
+  const size_t shown_lines = std::min(order.size(), static_cast<size_t>(go.lines));
+  const int32_t ms = elapsed_since(go.start);
+  for (size_t k = 0; k < shown_lines; k++) {
+    const move m = entry_move(list[order[k]]);
+    if (k == 0) go.first_line = go.shown_first = m;
+    send_info(b, m, true, nullptr, static_cast<int>(k) + 1, list[order[k]].score, ms);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "board/fen.h"
 #include "eval/evaluate.h"
+#include "game/analyze.h"
 #include "game/result.h"
 #include "game/turn.h"
 #include "search/picker.h"
@@ -216,6 +217,7 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
 
   if (strcmp(line, "new") == 0) {  // 1
     new_game(b, game_started, in_book, ponder_done);
+    restart_analysis();
   } else if (strcmp(line, "random") == 0) {  // 2
   } else if (strcmp(line, "force") == 0) {  // 3
     game_started = 0;
@@ -225,7 +227,7 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
   } else if (strncmp(line, "level", 5) == 0) {  // 4
     set_level(line);
   } else if (strcmp(line, "protover 2") == 0) {  // 5
-    printf("feature ping=1 setboard=1 variants=\"normal\" analyze=0 myname=\"%s\" colors=1 "
+    printf("feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"%s\" colors=1 "
            "reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n",
            "Quelmark 0.80 ZQ");
   } else if (strncmp(line, "accepted", 8) == 0 || strncmp(line, "rejected", 8) == 0) {  // 6, 7
@@ -276,11 +278,21 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     if (set_board_from_fen(b, setboard_argument(line))) start_game_record(b);
     clear_move_history();
     print_board(b);
+    restart_analysis();
   } else if (strncmp(line, "st", 2) == 0) {  // 25
     xboard_st(line);
   } else if (strncmp(line, "sd", 2) == 0) {  // 26
     xboard_sd(line);
+  } else if (strcmp(line, "analyze") == 0) {
+    analyze_mode = 1;
+    restart_analysis();
+  } else if (strcmp(line, "exit") == 0) {
+    analyze_mode = 0;
+  } else if (strcmp(line, ".") == 0 && analyze_mode) {
+    print_analysis_stat();
   } else if (strcmp(line, "go") == 0) {  // 27
+    // Playing ends the analysis.
+    analyze_mode = 0;
     // 1. The engine takes the side to move.
     game_started = 1;
     in_book = 1;
@@ -296,15 +308,26 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
       stop_engine_clock();
       start_opponent_clock();
     }
-  } else if (strcmp(line, "undo") == 0) {
-    take_back(line, b, 1, game_started, in_book, ponder_done);
-  } else if (strcmp(line, "remove") == 0) {
-    take_back(line, b, 2, game_started, in_book, ponder_done);
+  } else if (strcmp(line, "undo") == 0 || strcmp(line, "remove") == 0) {
+    const int count = line[0] == 'u' ? 1 : 2;
+    if (analyze_mode) {
+      // An analysis never plays: the take-back only changes the position.
+      int not_playing = 0;
+      take_back(line, b, count, not_playing, in_book, ponder_done);
+      restart_analysis();
+    } else {
+      take_back(line, b, count, game_started, in_book, ponder_done);
+    }
   } else if (strcmp(line, "hint") == 0) {
     print_hint(b);
   } else if (strcmp(line, "?") == 0) {
     // Move now, with no search running: nothing to do.
-  } else if (handle_move_line(line, b, game_started, ponder_done) == 1) {  // 28
-    engine_reply(b, game_started, in_book, ponder_done);
+  } else {  // 28
+    // "usermove MOVE" is a move too.
+    char* text = strncmp(line, "usermove ", 9) == 0 ? line + 9 : line;
+    if (analyze_mode)
+      analysis_move(text, b);
+    else if (handle_move_line(text, b, game_started, ponder_done) == 1)
+      engine_reply(b, game_started, in_book, ponder_done);
   }
 }

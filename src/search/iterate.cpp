@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "board/attacks.h"
@@ -31,6 +32,9 @@ int previous_best = -MATE_SCORE;
 int recapture_flag = 0;
 int32_t search_start_ms = -1;
 int root_list_cut = 0;
+int multi_pv = 1;
+int root_legal_moves = 0;
+move root_move_now{};
 
 namespace {
 
@@ -48,6 +52,51 @@ move root_move(const board* b, const root_move_entry& e) {
 }
 
 bool thinking() { return (search_state & SEARCH_THINKING) != 0; }
+bool analysing() { return (search_state & SEARCH_ANALYZING) != 0; }
+
+// Root moves that do not leave the king attacked.
+int count_legal(board* b, const std::vector<root_move_entry>& list) {
+  int legal = 0;
+  for (const root_move_entry& e : list) {
+    move m = root_move(b, e);
+    make_move(b, &m, 0);
+    if (!in_check(b, 1 - b->side_to_move)) legal++;
+    unmake_move(b, &m, 0);
+  }
+  return legal;
+}
+
+// An analysis found a new best move inside a depth: its thinking line at once,
+// with the line from the tables, as a GUI's analysis window wants it.
+void print_new_best(board* b, int depth, int score, const move& best) {
+  move line[MAX_PV_LENGTH];
+  const int n = principal_variation(b, best, line, std::clamp(depth, 2, MAX_PV_LENGTH));
+  std::printf("%d %d %d %u ", depth, protocol_score(score), elapsed_since(search_start_ms) / 10,
+              thread_state.nodes_searched);
+  for (int i = 0; i < n; i++) {
+    char text[16];
+    move_to_text(&line[i], text);
+    std::printf(i == 0 ? "%s" : " %s", text);
+  }
+  std::printf("\n");
+}
+
+// The lowest of the best `lines` scores of this pass, once that many moves have
+// one; the moves below it need only prove they are worse.
+struct top_scores {
+  std::vector<int> best;  // descending
+  size_t lines = 1;
+  void clear() { best.clear(); }
+  // Adds v; answers the bound the rest must beat, or false while fewer than
+  // `lines` moves are scored.
+  bool add(int v, int* bound) {
+    best.insert(std::upper_bound(best.begin(), best.end(), v, std::greater<int>()), v);
+    if (best.size() > lines) best.pop_back();
+    if (best.size() < lines) return false;
+    *bound = best.back();
+    return true;
+  }
+};
 
 // The opponent has just captured and one reply stands far above the rest.
 // Illegal moves take no part: with their 500000 they would always head the
@@ -176,12 +225,22 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   // 3. Mode and per-depth counters.
   search_state = mode == MODE_THINK              ? SEARCH_THINKING
                  : mode == MODE_FIND_PONDER_MOVE ? SEARCH_FINDING_PONDER_MOVE
+                 : mode == MODE_ANALYZE          ? SEARCH_ANALYZING
                                                  : SEARCH_PONDERING;
   depth_researches = 0;
   depth_fail_lows = 0;
 
   // 4. Root in check.
   const bool root_in_check = in_check(b, b->side_to_move);
+  if (analysing()) {
+    root_legal_moves = count_legal(b, list);
+    root_move_now = list.empty() ? move{} : root_move(b, list[0]);
+  }
+
+  // Several lines: exact scores for the best `lines` moves, so no aspiration.
+  const int lines = std::clamp(multi_pv, 1, MULTI_PV_MAX);
+  top_scores top;
+  top.lines = static_cast<size_t>(lines);
 
   // 5. Depth 2 with the full window (depth 1 when that is the limit).
   int depth = depth_limit < 2 ? 1 : 2;
@@ -214,6 +273,12 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
       moves_searched_this_pass = 0;
       pass_start_nodes = thread_state.nodes_searched;
       if (depth > 2) check_recapture(b, list);
+      if (lines > 1) {
+        alpha = -MATE_SCORE;
+        beta = MATE_SCORE;
+        top.clear();
+      }
+      const int pass_alpha = alpha;
 
       for (size_t taken = 0; taken < list.size(); taken++) {
         // 1. The unmarked move with the highest score.
@@ -230,6 +295,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         const int bad = piece_history_bad_value(side, m.moving_piece, m.to_square);
         const bool push = m.moving_piece == PAWN && (entry.to_bit & push_ranks);
 
+        if (analysing()) root_move_now = m;
+
         // 3. Make it; the enemy king attacked now means the move gives check.
         make_move(b, &m, depth);
         const bool check = in_check(b, b->side_to_move);
@@ -240,7 +307,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         if (depth < 2) {
           // One ply: the replies are captures only.
           v = -quiescence(b, -beta, -alpha, 1, 0);
-        } else if (taken == 0) {
+        } else if (taken == 0 || (lines > 1 && moves_searched_this_pass < lines)) {
           v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
         } else {
           if (!root_in_check && depth > 2 && !(m.move_type & (CAPTURE | PROMOTION_MASK)) &&
@@ -268,8 +335,17 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         } else {
           entry.score = v;
           moves_searched_this_pass++;
+          // A new best move inside the window, shown at once in an analysis.
+          if (taken > 0 && v > best_so_far && v > pass_alpha && v < beta && post_enabled &&
+              analysing())
+            print_new_best(b, depth, v, m);
           if (v > best_so_far) best_so_far = v;
-          if (v - 1 > alpha) alpha = v - 1;
+          if (lines > 1) {
+            int bound = 0;
+            if (top.add(v, &bound) && bound - 1 > alpha) alpha = bound - 1;
+          } else if (v - 1 > alpha) {
+            alpha = v - 1;
+          }
         }
 
         // 7. Done with it; a fail high ends the pass.
@@ -318,13 +394,14 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     // 4. The caller sees the scores of completed depths only.
     for (size_t i = 0; i < list.size(); i++) caller_list[i] = list[i];
 
-    // 5. Time.
-    if (search_state != SEARCH_PONDERING && iteration_time_stop()) break;
+    // 5. Time; an analysis has none.
+    if (search_state != SEARCH_PONDERING && !analysing() && iteration_time_stop()) break;
 
     // 6. Other reasons to stop.
     if (b->fifty_move_countdown + draw_counter <= 0 && best_so_far == 0) break;
     if (best_so_far < -MATE_BOUND || best_so_far > MATE_BOUND) break;
-    if (moves_searched_this_pass < 2 && !root_list_cut) break;
+    // An analysis shows the line of a forced move too.
+    if (moves_searched_this_pass < 2 && !root_list_cut && !analysing()) break;
     if (depth >= depth_limit) break;
 
     // 7. Next depth.

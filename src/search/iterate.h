@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/legal.h"
+#include "board/move.h"
 
 // State of the running search, read by the clocks (search/time.h) and the report.
 extern int iteration_counter;         // depth being searched; 2 at the start
@@ -19,6 +20,17 @@ extern int32_t search_start_ms;  // clock time at which the running search began
 // Set while the root list holds only the moves the caller named: a single move
 // left then is no forced move, and the search goes on past depth 2.
 extern int root_list_cut;
+
+// Lines of the root search (UCI MultiPV): with more than one, every depth is
+// searched with the full window and the best multi_pv moves get exact scores.
+// 1 is the normal search.
+constexpr int MULTI_PV_MAX = 256;
+extern int multi_pv;
+
+// Progress of a running analysis (mode MODE_ANALYZE), for the xboard "."
+// command: the legal root moves, and the root move being searched.
+extern int root_legal_moves;
+extern move root_move_now;
 
 // A score as the thinking output gives it: centipawns, or 100000 + N for a
 // mate in N moves and -100000 - N when mated in N.

@@ -13,6 +13,8 @@ constexpr int SEARCH_ABORTED = 0x08;
 constexpr int SEARCH_PREDICTION_MISSED = 0x10;
 constexpr int SEARCH_INPUT_DEFERRED = 0x20;
 constexpr int SEARCH_COMPLETED = 0x40;
+// xboard analyze mode: no clock, no move played, input read whatever the pondering setting.
+constexpr int SEARCH_ANALYZING = 0x80;
 
 // Main thread only.
 extern int search_state;

@@ -140,6 +140,12 @@ void restore_engine_clock() {
 }
 
 void allocate_time(const board* b, int mode, int left_book) {
+  if (mode == MODE_ANALYZE) {
+    // Never stopped by a clock; the game's clocks and saved time stay as they are.
+    low_clock = false;
+    time_per_move = max_time = INT32_MAX;
+    return;
+  }
   const int own = engine_time;
   const int opp = opponent_time;
   // Short of time: a share of the clock (5a); no saved time is carried in an
@@ -235,8 +241,8 @@ void allocate_time(const board* b, int mode, int left_book) {
 
 int time_check() {
   const int32_t elapsed = search_elapsed();
-  // 1. A ponder search never stops on time.
-  if (search_state == SEARCH_PONDERING) return 0;
+  // 1. A ponder search or an analysis never stops on time.
+  if (search_state == SEARCH_PONDERING || (search_state & SEARCH_ANALYZING)) return 0;
   // 2. Fixed time per move, within the clock's hard limit.
   if (fixed_time) return elapsed > time_per_move || elapsed > max_time;
   // 3. Always finish depth 2.

@@ -9,6 +9,7 @@
 constexpr int MODE_THINK = 1;
 constexpr int MODE_FIND_PONDER_MOVE = 2;
 constexpr int MODE_PONDER = 3;
+constexpr int MODE_ANALYZE = 4;  // xboard analyze mode: until input stops it
 
 // Time-control settings (milliseconds).
 extern int engine_time;        // engine's remaining clock time
@@ -71,7 +72,7 @@ void restore_engine_clock();
 void set_engine_time(int ms);
 
 // Sets time_per_move and max_time for a search in mode 1, 2 or 3 and prints
-// the budget.
+// the budget; an analysis (mode 4) gets no budget and prints nothing.
 void allocate_time(const board* b, int mode, int left_book);
 
 // Called every 1000 nodes; nonzero when the search must stop.

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "game/analyze.h"
 #include "game/poll.h"
 #include "game/record.h"
 #include "game/turn.h"
@@ -37,6 +38,7 @@ void report_overlong_line() {
 // ponder search has ended for this turn (none runs while in book).
 bool ponder_wanted(const loop_state& state, const board& b) {
   return state.game_started && ponder_enabled && !state.ponder_done && !state.in_book &&
+         !analyze_mode &&
          b.side_to_move != engine_colour;
 }
 
@@ -78,18 +80,20 @@ void command_loop() {
       break;
     }
 
-    // 1. Ponder on the opponent's time; at the console not while a line waits,
+    // 1. Ponder on the opponent's time, or analyse; at the console not while a line waits,
     // which the search would only stop for at once.
     const bool console_line_waiting =
         !xboard_mode && !uci_mode && input_ready.load(std::memory_order_acquire);
     if (ponder_wanted(state, game_board) && !console_line_waiting)
       engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
                   state.ponder_done);
+    else if (analysis_wanted())
+      run_analysis(&game_board);
 
     // 2. Wait for a line, or for the end of input; after a successful ponder the
     // engine has moved and ponders again at once.
     if (!input_peek(&line)) {
-      if (!ponder_wanted(state, game_board)) input_wait();
+      if (!ponder_wanted(state, game_board) && !analysis_wanted()) input_wait();
       continue;
     }
 

@@ -52,6 +52,7 @@ class Uci : public ::testing::Test {
     input_reset();
     b_ = game_board(START);
     run("setoption name OwnBook value false");
+    run("setoption name MultiPV value 1");
     run("setoption name Move Overhead value 0");
     run("ucinewgame");
   }
@@ -129,6 +130,8 @@ TEST_F(Uci, UciAnswersIdOptionsAndUciok) {
             "option name Ponder type check default false\n"
             "option name OwnBook type check default true\n"
             "option name Move Overhead type spin default 0 min 0 max 5000\n"
+            "option name MultiPV type spin default 1 min 1 max 256\n"
+            "option name UCI_AnalyseMode type check default false\n"
             "uciok\n");
   EXPECT_EQ(run("  isready \t"), "readyok\n");
   EXPECT_EQ(run("register later"), "");
@@ -280,6 +283,94 @@ TEST_F(Uci, InfoLinesAndOneBestmove) {
   ASSERT_TRUE(std::regex_match(lines.back(), m, best)) << lines.back();
   EXPECT_TRUE(legal_moves_from(b_, {m[1], m[2]}));
   EXPECT_EQ(words_after(lines[lines.size() - 2], "pv")[0], m[1]);
+}
+
+// MultiPV: per completed depth the best N root moves, best first, each with
+// its own line; bestmove is line 1's. More lines than moves: every legal move.
+TEST_F(Uci, MultiPvLines) {
+  struct Case {
+    const char* fen;
+    const char* lines;
+    size_t expected;  // lines per depth
+  };
+  const Case cases[] = {
+      {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "3", 3},
+      {"k7/8/8/8/8/8/8/K6R b - - 0 1", "256", 3},  // Ka7, Kb7, Kb8
+      {"k7/8/8/8/8/8/8/KR6 b - - 0 1", "5", 1},    // Ka7 only: no illegal move shows
+  };
+  const std::regex info(
+      "info depth (\\d+) multipv (\\d+) score (cp|mate) (-?\\d+) nodes \\d+ nps \\d+ time \\d+ pv( "
+      "[a-h][1-8][a-h][1-8][qrbn]?)+");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    EXPECT_EQ(run(std::string("setoption name MultiPV value ") + c.lines), "");
+    run(std::string("position fen ") + c.fen);
+    const std::vector<std::string> lines = text_lines(run("go depth 4"));
+    ASSERT_GE(lines.size(), c.expected + 1);
+    // The depths' lines, then bestmove.
+    std::vector<std::string> first_moves;
+    int depth = 0;
+    int last_score = 0;
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(lines[i], m, info)) << lines[i];
+      const size_t k = std::stoul(m[2]);
+      const int n = std::stoi(m[4]);
+      const int score = m[3] == "cp" ? n : n > 0 ? 100000 - n : -100000 - n;
+      if (k == 1) {
+        if (depth > 0) {
+          EXPECT_EQ(first_moves.size(), c.expected) << "lines of depth " << depth;
+        }
+        EXPECT_EQ(std::stoi(m[1]), depth + (depth == 0 ? 2 : 1)) << lines[i];
+        depth = std::stoi(m[1]);
+        first_moves.clear();
+      } else {
+        EXPECT_EQ(std::stoi(m[1]), depth) << lines[i];
+        EXPECT_LE(score, last_score) << lines[i];
+      }
+      EXPECT_EQ(k, first_moves.size() + 1) << lines[i];
+      last_score = score;
+      const std::vector<std::string> pv = words_after(lines[i], "pv");
+      EXPECT_TRUE(legal_moves_from(b_, pv)) << lines[i];
+      for (const std::string& f : first_moves) EXPECT_NE(f, pv[0]) << lines[i];
+      first_moves.push_back(pv[0]);
+      if (i + 2 < lines.size()) continue;
+      EXPECT_EQ(first_moves.size(), c.expected) << "lines of depth " << depth;
+    }
+    EXPECT_EQ(lines.back().substr(0, 13), "bestmove " + first_moves[0]) << lines.back();
+  }
+  // Refused values keep the last one; 1 is the search of one line again.
+  for (const char* bad : {"0", "257", "two", ""})
+    EXPECT_EQ(run(std::string("setoption name MultiPV value ") + bad),
+              "info string option MultiPV takes a number from 1 to 256\n");
+  run("setoption name MultiPV value 1");
+  run("position startpos moves e2e4");
+  const std::string one = run("go depth 3");
+  EXPECT_EQ(one.find("multipv"), std::string::npos) << one;
+}
+
+// The lines after the first carry exact scores, not the bounds a search for
+// one line leaves behind: a piece thrown away scores as lost and is no top line.
+TEST_F(Uci, MultiPvScoresAreExact) {
+  const char* const blunders[] = {"f1a6", "f3h4", "f3g5"};  // a piece for a pawn at most
+  run("position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  run("setoption name MultiPV value 256");
+  const std::regex line4("info depth 4 multipv \\d+ score cp (-?\\d+) .* pv ([a-h1-8]{4}).*");
+  int shown = 0;
+  for (const std::string& line : text_lines(run("go depth 4"))) {
+    std::smatch m;
+    if (!std::regex_match(line, m, line4)) continue;
+    shown++;
+    for (const char* blunder : blunders)
+      if (m[2] == blunder) {
+        EXPECT_LE(std::stoi(m[1]), -200) << line;
+      }
+  }
+  EXPECT_EQ(shown, 27);  // every legal move
+  run("setoption name MultiPV value 5");
+  for (const std::string& line : text_lines(run("go depth 4")))
+    for (const char* blunder : blunders)
+      EXPECT_EQ(line.find(std::string(" pv ") + blunder), std::string::npos) << line;
 }
 
 TEST_F(Uci, MateScoresInMoves) {

@@ -22,6 +22,8 @@ const std::string UCI_ANSWER =
     "option name Ponder type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
+    "option name MultiPV type spin default 1 min 1 max 256\n"
+    "option name UCI_AnalyseMode type check default false\n"
     "uciok\n";
 
 // Output after the start-up lines, which stay as in every mode.
@@ -389,6 +391,58 @@ TEST(UciTranscript, EndOfInputSendsAHeldBackBestmove) {
     EXPECT_EQ(count_of(after_start(out), "bestmove "), 1) << out;
     EXPECT_TRUE(legal_in(fen, {best_move(out)})) << out;
   }
+}
+
+// MultiPV 3 in the searches an analysing GUI starts: infinite until stop,
+// ponder until ponderhit, and searchmoves (two moves: two lines).
+TEST(UciTranscript, MultiPvWithInfinitePonderAndSearchmoves) {
+  struct Case {
+    const char* go;
+    const char* ending;
+    const char* line_missing;  // a line number the search must never send
+  };
+  const Case cases[] = {
+      {"go infinite", "stop", "multipv 4 "},
+      {"go ponder wtime 2000 btime 2000", "ponderhit", "multipv 4 "},
+      {"go infinite searchmoves d2d4 c2c4", "stop", "multipv 3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    engine_session s;
+    for (const char* line : {"uci", "setoption name OwnBook value false",
+                             "setoption name MultiPV value 3", "position startpos", c.go})
+      s.send(line);
+    size_t at = s.expect(" multipv 2 ");
+    ASSERT_NE(at, std::string::npos) << s.output();
+    at = s.expect("info depth 4 multipv 1 ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+    EXPECT_EQ(count_of(s.output(), "bestmove"), 0);
+    s.send(c.ending);
+    ASSERT_NE(s.expect("bestmove ", at), std::string::npos);
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = after_start(s.output());
+    EXPECT_TRUE(only_uci_lines(out));
+    EXPECT_EQ(out.find(c.line_missing), std::string::npos) << out;
+    // bestmove is the first move of the last line 1.
+    const size_t last = out.rfind(" multipv 1 ");
+    ASSERT_NE(last, std::string::npos);
+    const size_t pv = out.find(" pv ", last);
+    EXPECT_EQ(out.substr(pv + 4, 4), best_move(out)) << out;
+    EXPECT_TRUE(legal_in(START, {best_move(out)}));
+  }
+}
+
+// UCI_AnalyseMode: every position is searched, the book stays shut.
+TEST(UciTranscript, AnalyseModeLeavesTheBookAlone) {
+  const std::string out = after_start(run_engine(
+      "uci\nsetoption name UCI_AnalyseMode value true\nposition startpos\n"
+      "go wtime 10000 btime 10000\nsetoption name UCI_AnalyseMode value maybe\nquit\n",
+      "e2e4e7e5g1f3\n"));
+  EXPECT_EQ(out.find("book"), std::string::npos) << out;
+  EXPECT_NE(out.find("info depth 2 "), std::string::npos) << out;
+  EXPECT_NE(out.find("info string option UCI_AnalyseMode takes true or false\n"), std::string::npos)
+      << out;
 }
 
 // Console mode and xboard mode do not know "uci" once in xboard mode; the

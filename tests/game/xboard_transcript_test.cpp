@@ -22,7 +22,7 @@ namespace {
 
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string FEATURES =
-    "feature ping=1 setboard=1 variants=\"normal\" analyze=0 myname=\"Quelmark 0.80 ZQ\" "
+    "feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"Quelmark 0.80 ZQ\" "
     "colors=1 reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n";
 
 // Output after the start-up lines.
