@@ -350,10 +350,15 @@ TEST_F(Uci, MultiPvLines) {
 }
 
 // The lines after the first carry exact scores, not the bounds a search for
-// one line leaves behind: a piece thrown away scores as lost and is no top line.
+// one line leaves behind: a piece thrown away is no top line, and scores as
+// lost. Five lines first, on tables that know nothing of this position yet.
 TEST_F(Uci, MultiPvScoresAreExact) {
   const char* const blunders[] = {"f1a6", "f3h4", "f3g5"};  // a piece for a pawn at most
   run("position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  run("setoption name MultiPV value 5");
+  for (const std::string& line : text_lines(run("go depth 4")))
+    for (const char* blunder : blunders)
+      EXPECT_EQ(line.find(std::string(" pv ") + blunder), std::string::npos) << line;
   run("setoption name MultiPV value 256");
   const std::regex line4("info depth 4 multipv \\d+ score cp (-?\\d+) .* pv ([a-h1-8]{4}).*");
   int shown = 0;
@@ -367,10 +372,6 @@ TEST_F(Uci, MultiPvScoresAreExact) {
       }
   }
   EXPECT_EQ(shown, 27);  // every legal move
-  run("setoption name MultiPV value 5");
-  for (const std::string& line : text_lines(run("go depth 4")))
-    for (const char* blunder : blunders)
-      EXPECT_EQ(line.find(std::string(" pv ") + blunder), std::string::npos) << line;
 }
 
 TEST_F(Uci, MateScoresInMoves) {
