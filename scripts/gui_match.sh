@@ -9,7 +9,8 @@
 #             its log goes to OUT_DIR/polyglot.log)
 #   OPPONENT  fairymax, sjeng, phalanx, gnuchess or stockfish (UCI, through
 #             polyglot; OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1400"
-#             sets its options)
+#             sets its options; ENGINE_OPTIONS="Strength=1400" sets
+#             Quelmark's)
 #   MOVES     moves per period of a conventional control; 0 for none
 #   BASE      time of a period (or of the whole game): minutes or min:sec
 #   INC       seconds added after each move, fractions allowed; 0 for none
@@ -29,7 +30,7 @@ cd "$(dirname "$0")/.."
 uci=0 packages_extra=()
 if [ "${1:-}" = "--uci" ]; then uci=1; shift; fi
 if [ $# -lt 5 ]; then
-  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 opponent=$1 moves=$2 base=$3 inc=$4 games=$5
@@ -51,7 +52,13 @@ if [ "$opponent" = stockfish ]; then
   opponent_protocol=(-sUCI)
   packages_extra=(polyglot)
 fi
-[ -n "${OPPONENT_OPTIONS:-}" ] && opponent_protocol+=(-secondOptions "$OPPONENT_OPTIONS")
+# polyglot takes a check option as 1 or 0 and silently drops "true" or "false"
+opponent_options=$(sed -E 's/=true(,|$)/=1\1/g; s/=false(,|$)/=0\1/g' <<<"${OPPONENT_OPTIONS:-}")
+[ -n "$opponent_options" ] && opponent_protocol+=(-secondOptions "$opponent_options")
+# e.g. ENGINE_OPTIONS='Strength=1400' for Quelmark (UCI_Elo=1400 with --uci)
+engine_options=$(sed -E 's/=true(,|$)/=1\1/g; s/=false(,|$)/=0\1/g' <<<"${ENGINE_OPTIONS:-}")
+first_options=()
+[ -n "$engine_options" ] && first_options=(-firstOptions "$engine_options")
 packages=(xboard xvfb xauth "$pkg")
 ((uci)) && packages+=(polyglot)
 packages+=("${packages_extra[@]}")
@@ -82,7 +89,8 @@ if ((uci)); then
   protocol=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
 elif [ "$opponent" = stockfish ]; then
   # the adapter serves both engines; xboard turns %fcp into the second's command
-  protocol=(-adapterCommand "/usr/games/polyglot -noini -ec \"%fcp\" -ed \"%fd\"")
+  # (its log shows the setoption lines the options became)
+  protocol=(-adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
 fi
 
 rm -rf "$out" && mkdir -p "$out/quelmark" "$out/$opponent"
@@ -90,7 +98,7 @@ cp "$book" "$out/quelmark/"
 cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
-  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" -scp "$opponent_cmd" -sd "$out/$opponent" "${opponent_protocol[@]}" \
+  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" "${first_options[@]}" -scp "$opponent_cmd" -sd "$out/$opponent" "${opponent_protocol[@]}" \
   "${clock[@]}" -ponder -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \
