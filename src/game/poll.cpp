@@ -259,6 +259,8 @@ void poll_input(board* b) {
     xboard_st(line);
   } else if (strncmp(line, "sd", 2) == 0) {
     xboard_sd(line);
+  } else if (strncmp(line, "option ", 7) == 0) {
+    xboard_option(line);  // takes effect from the next search
   } else {
     // 8. The opponent's move, read in the position it was made from.
     move m{};

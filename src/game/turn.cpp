@@ -22,6 +22,7 @@
 #include "search/report.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "search/time.h"
 #include "shell/input.h"
 #include "shell/log.h"
@@ -194,10 +195,14 @@ int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless
   int reached = 0;
   int64_t last = 0, earlier = 0;
   root_list_cut = only != nullptr;
+  strength_search_begin(mode);
   iterative_deepening(b, list, entries, depth, mode, &reached, &last, &earlier, left_book);
   root_list_cut = 0;
   const int quiet = quiet_unless_thinking ? !(search_state & SEARCH_THINKING) : 1;
-  return search_report(b, list, entries, chosen, mode == MODE_THINK ? 0 : quiet, last, earlier);
+  const int score =
+      search_report(b, list, entries, chosen, mode == MODE_THINK ? 0 : quiet, last, earlier);
+  strength_search_done();
+  return score;
 }
 
 void log_out_of_book(const board* b, int score) {

@@ -28,6 +28,7 @@
 #include "search/pv.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "search/thread.h"
 #include "search/time.h"
 #include "shell/bench.h"
@@ -54,6 +55,9 @@ int move_overhead = 0;
 int debug_mode = 0;
 int multi_pv_option = 1;  // taken by the next "go"
 int analyse_mode = 0;     // UCI_AnalyseMode: every position is searched, none taken from the book
+// UCI_LimitStrength and UCI_Elo: the level applies only while the limit is on.
+int limit_strength = 0;
+int uci_elo = STRENGTH_TOP;
 
 // The game the interface plays: the book is open until a lookup fails in it.
 int book_open = 1;
@@ -246,6 +250,9 @@ void identify() {
   send("option name Move Overhead type spin default 0 min 0 max %d", MOVE_OVERHEAD_MAX);
   send("option name MultiPV type spin default 1 min 1 max %d", MULTI_PV_MAX);
   send("option name UCI_AnalyseMode type check default false");
+  send("option name UCI_LimitStrength type check default false");
+  send("option name UCI_Elo type spin default %d min %d max %d", STRENGTH_TOP, STRENGTH_LOW,
+       STRENGTH_TOP);
   send("uciok");
 }
 
@@ -293,6 +300,23 @@ void setoption(const tokens& t) {
       return;
     }
     multi_pv_option = static_cast<int>(v);
+  } else if (id == "uci_limitstrength") {
+    int v = 0;
+    if (!has_value || !read_check(value, &v)) {
+      send("info string option %s takes true or false", shown(name).c_str());
+      return;
+    }
+    limit_strength = v;
+    strength_elo = limit_strength ? uci_elo : 0;
+  } else if (id == "uci_elo") {
+    int v = 0;
+    if (!has_value || !read_strength(value.c_str(), &v)) {
+      send("info string option %s takes a number from %d to %d", shown(name).c_str(),
+           STRENGTH_LOW, STRENGTH_TOP);
+      return;
+    }
+    uci_elo = v;
+    strength_elo = limit_strength ? uci_elo : 0;
   } else if (id == "move overhead") {
     long long v = 0;
     if (!has_value || !read_number(value, &v) || v < 0 || v > MOVE_OVERHEAD_MAX) {

@@ -14,6 +14,7 @@
 #include "game/result.h"
 #include "game/turn.h"
 #include "search/picker.h"
+#include "search/strength.h"
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -191,6 +192,22 @@ void xboard_st(const char* line) {
   fixed_move_time = static_cast<int>(std::max(0LL, seconds * 1000 - 500));
 }
 
+void xboard_option(const char* line) {
+  // "option NAME=VALUE" for the options of the feature line.
+  const char* setting = line + 7;
+  if (strncmp(setting, "Strength=", 9) == 0) {
+    int elo = 0;
+    if (!read_strength(setting + 9, &elo)) {
+      refuse(line);
+      return;
+    }
+    // The top of the range is full strength.
+    strength_elo = elo;
+    return;
+  }
+  printf("Error (unknown option): %s\n", line);
+}
+
 void xboard_sd(const char* line) {
   int depth = 0;
   if (sscanf(line, "sd %d", &depth) == 1) max_depth = depth;
@@ -227,6 +244,8 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
   } else if (strncmp(line, "level", 5) == 0) {  // 4
     set_level(line);
   } else if (strcmp(line, "protover 2") == 0) {  // 5
+    printf("feature option=\"Strength -spin %d %d %d\"\n", STRENGTH_TOP, STRENGTH_LOW,
+           STRENGTH_TOP);
     printf("feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"%s\" colors=1 "
            "reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n",
            "Quelmark 0.80 ZQ");
@@ -322,6 +341,8 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     print_hint(b);
   } else if (strcmp(line, "?") == 0) {
     // Move now, with no search running: nothing to do.
+  } else if (strncmp(line, "option ", 7) == 0) {
+    xboard_option(line);
   } else {  // 28
     // "usermove MOVE" is a move too.
     char* text = strncmp(line, "usermove ", 9) == 0 ? line + 9 : line;

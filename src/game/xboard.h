@@ -24,5 +24,8 @@ void xboard_time(const char* line);
 void xboard_otim(const char* line);
 void xboard_st(const char* line);
 void xboard_sd(const char* line);
+// "option NAME=VALUE" (the line as received); the level takes effect from the
+// next search.
+void xboard_option(const char* line);
 // The opponent offers a draw: accepted when our static score is 0 or below.
 void xboard_draw_offer(board* b);

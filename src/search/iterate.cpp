@@ -18,6 +18,7 @@
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -340,11 +341,13 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
               analysing())
             print_new_best(b, depth, v, m);
           if (v > best_so_far) best_so_far = v;
+          // A weakened level wants exact scores of the moves near the best too.
           if (lines > 1) {
             int bound = 0;
-            if (top.add(v, &bound) && bound - 1 > alpha) alpha = bound - 1;
-          } else if (v - 1 > alpha) {
-            alpha = v - 1;
+            if (top.add(v, &bound) && bound - 1 - search_strength.margin > alpha)
+              alpha = bound - 1 - search_strength.margin;
+          } else if (v - 1 - search_strength.margin > alpha) {
+            alpha = v - 1 - search_strength.margin;
           }
         }
 
@@ -373,6 +376,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     // 1. Window of the next depth.
     completed = depth;
     aspiration_next_depth(&w, best_so_far);
+    w.alpha -= search_strength.margin;
+    w.start_alpha = w.alpha;
 
     // 2. Clocks and counters.
     iteration_start = now_ms();
@@ -396,6 +401,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
 
     // 5. Time; an analysis has none.
     if (search_state != SEARCH_PONDERING && !analysing() && iteration_time_stop()) break;
+    if (!analysing() && strength_nodes_spent(true)) break;
 
     // 6. Other reasons to stop.
     if (b->fifty_move_countdown + draw_counter <= 0 && best_so_far == 0) break;

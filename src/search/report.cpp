@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -123,8 +124,12 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
 
   int pick = tied[0];
   int value = list[pick].score;
-  // A search stopped by a command answers at once: no re-scoring then.
-  if (tied.size() > 1 && !(search_state & SEARCH_ABORTED)) {
+  if (search_strength.spread > 0) {
+    // A weakened level draws among the moves near the best instead.
+    pick = strength_draw(list, count, search_strength);
+    value = list[pick].score;
+  } else if (tied.size() > 1 && !(search_state & SEARCH_ABORTED)) {
+    // A search stopped by a command answers at once: no re-scoring then.
     // 6. Score the tied moves again one ply deep and draw among the best.
     search_aborted = 0;
     thread_state.last_poll_nodes = thread_state.nodes_searched;

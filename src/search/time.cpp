@@ -7,6 +7,7 @@
 #include "search/iterate.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "shell/log.h"
 
 int engine_time = 300000;
@@ -241,6 +242,9 @@ void allocate_time(const board* b, int mode, int left_book) {
 
 int time_check() {
   const int32_t elapsed = search_elapsed();
+  // A weakened level's node limit holds for every search, pondering too, but
+  // not for an analysis.
+  if (!(search_state & SEARCH_ANALYZING) && strength_nodes_spent(false)) return 1;
   // 1. A ponder search or an analysis never stops on time.
   if (search_state == SEARCH_PONDERING || (search_state & SEARCH_ANALYZING)) return 0;
   // 2. Fixed time per move, within the clock's hard limit.

@@ -17,6 +17,7 @@
 #include "game/uci.h"
 #include "game/xboard.h"
 #include "search/picker.h"
+#include "search/strength.h"
 #include "search/time.h"
 #include "shell/bench.h"
 #include "shell/log.h"
@@ -37,6 +38,8 @@ void show_help() {
   printf("perft depth               Run perft to a specified depth\n");
   printf("bench [depth]             Search the benchmark positions (default depth %d)\n", BENCH_DEPTH);
   printf("play [-d depth] [-t time] Let the engine play a move from the current position\n");
+  printf("strength N                Play at about Elo N (%d to %d)\n", STRENGTH_LOW, STRENGTH_TOP);
+  printf("strength off              Play at full strength (default)\n");
   printf("setboard FEN              Set up a position according to a FEN string.\n");
   printf("enginewhite               Computer plays white\n");
   printf("humanwhite                Human plays white (default)\n");
@@ -88,6 +91,10 @@ void show_settings(const board* b, const loop_state& state) {
   printf("White     : %s", engine_colour == WHITE ? "engine\n" : "human\n");
   printf("Black     : %s", engine_colour == BLACK ? "engine\n" : "human\n");
   printf("Whose turn: %s", b->side_to_move == BLACK ? "black\n" : "white\n");
+  if (strength_elo > 0 && strength_elo < STRENGTH_TOP)
+    printf("Strength  : Elo %d\n", strength_elo);
+  else
+    printf("Strength  : full\n");
   if (!state.game_started) printf("\nGame not started.\n");
 }
 
@@ -221,6 +228,25 @@ void start_command(board* b, loop_state& state) {
   start_opponent_clock();
 }
 
+// "strength N" or "strength off"; anything else changes nothing.
+void strength_command(const char* line) {
+  const char* argument = line + 8;
+  int elo = 0;
+  if (strcmp(argument, " off") == 0) {
+    strength_elo = 0;
+    printf("Strength: full.\n");
+  } else if (*argument == ' ' && read_strength(argument, &elo)) {
+    strength_elo = elo;
+    if (elo == STRENGTH_TOP)
+      printf("Strength: full.\n");
+    else
+      printf("Strength: Elo %d.\n", elo);
+  } else {
+    printf("Command takes the form: strength N (%d to %d) or strength off\n", STRENGTH_LOW,
+           STRENGTH_TOP);
+  }
+}
+
 void enter_xboard_mode() {
   xboard_mode = 1;
   printf("\n");
@@ -272,6 +298,8 @@ void console_command(char* line, board* b, loop_state& state) {
       bench_command(depth, STDOUT_FILENO);
     else
       printf("Faulty depth specified.\n");
+  } else if (strncmp(line, "strength", 8) == 0) {
+    strength_command(line);
   } else if (line[0] != '\0' &&
              handle_move_line(line, b, state.game_started, state.ponder_done) == 1) {
     engine_reply(b, state.game_started, state.in_book, state.ponder_done);

@@ -3,6 +3,7 @@
 
 #include "board/tables.h"
 #include "search/hash.h"
+#include "search/strength.h"
 #include "shell/arguments.h"
 #include "shell/log.h"
 #include "shell/loop.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   printf("\nThis is %s v. %s\n", "Quelmark", "0.80 ZQ");
   printf("A chess engine for the console and xboard-protocol interfaces.\n");
   printf("\nType 'help' for a list of commands.\n");
+  printf("Type 'strength N' to play at about Elo N (%d to %d), 'strength off' for full strength.\n",
+         STRENGTH_LOW, STRENGTH_TOP);
 
   // 9.
   command_loop();

@@ -169,7 +169,8 @@ TEST(ConsoleClock, ThePromptAnswersWhileTheEnginePonders) {
       continue;
     answers += line + "\n";
   }
-  const std::string settings = "White     : human\nBlack     : engine\nWhose turn: white\n";
+  const std::string settings =
+      "White     : human\nBlack     : engine\nWhose turn: white\nStrength  : full\n";
   const std::string expected_start = real_board + settings + "1. e2e4 " + reply + "\n" +
                                      "Running perft to depth 1.\n";
   EXPECT_EQ(answers.substr(0, expected_start.size()), expected_start) << answers;

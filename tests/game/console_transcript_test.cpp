@@ -23,6 +23,8 @@ const std::string HELP =
     "perft depth               Run perft to a specified depth\n"
     "bench [depth]             Search the benchmark positions (default depth 7)\n"
     "play [-d depth] [-t time] Let the engine play a move from the current position\n"
+    "strength N                Play at about Elo N (1000 to 2000)\n"
+    "strength off              Play at full strength (default)\n"
     "setboard FEN              Set up a position according to a FEN string.\n"
     "enginewhite               Computer plays white\n"
     "humanwhite                Human plays white (default)\n"
@@ -79,9 +81,9 @@ TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
   const std::string usage = "Command takes the form: play [-d depth] [-t time]\n";
   const std::string faulty = "Faulty depth specified.\n";
   EXPECT_EQ(out, HELP + HELP +
-                     "White     : human\nBlack     : engine\nWhose turn: white\n\nGame not started.\n"
-                     "White     : engine\nBlack     : human\nWhose turn: white\n\nGame not started.\n"
-                     "White     : engine\nBlack     : human\nWhose turn: black\n\nGame not started.\n"
+                     "White     : human\nBlack     : engine\nWhose turn: white\nStrength  : full\n\nGame not started.\n"
+                     "White     : engine\nBlack     : human\nWhose turn: white\nStrength  : full\n\nGame not started.\n"
+                     "White     : engine\nBlack     : human\nWhose turn: black\nStrength  : full\n\nGame not started.\n"
                      "No moves yet.\n" +
                      usage + usage + usage +
                      "Illegal move (No game started): e2e4\n"
@@ -133,7 +135,7 @@ TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
   const std::string out = s.output();
   // A second "start" changes nothing, and "set" now shows a running game.
   EXPECT_TRUE(contains(out, "White     : human\nBlack     : engine\nWhose turn: white\n"
-                            "  ---------------------------------\n"))
+                            "Strength  : full\n  ---------------------------------\n"))
       << out;
   const size_t human = out.find("Opponent's move: move g2g4\n");
   const size_t engine = out.find("engine's move: move d8h4\n");
@@ -143,7 +145,7 @@ TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
   EXPECT_LT(human, engine);
   EXPECT_LT(engine, mate);
   // The game is over: settings say so and moves are refused.
-  EXPECT_TRUE(contains(out.substr(mate), "Whose turn: white\n\nGame not started.\n"
+  EXPECT_TRUE(contains(out.substr(mate), "Whose turn: white\nStrength  : full\n\nGame not started.\n"
                                          "Illegal move (No game started): e2e4\n"))
       << out.substr(mate);
   EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ won.\n");
@@ -183,7 +185,7 @@ TEST(ConsoleTranscript, PlayWithDepthAndTime) {
   // Thinking output is on during "play"; three moves were made for White, Black, White.
   EXPECT_TRUE(contains(out, "depth = 2\n")) << out;
   EXPECT_TRUE(contains(out, "Value = ")) << out;
-  EXPECT_TRUE(contains(out, "Whose turn: black\n\nGame not started.\n")) << out;
+  EXPECT_TRUE(contains(out, "Whose turn: black\nStrength  : full\n\nGame not started.\n")) << out;
   const std::vector<std::string> moves = engine_moves(out);
   ASSERT_EQ(moves.size(), 3u) << out;
   EXPECT_TRUE(legal_from_start(moves)) << out;
@@ -254,6 +256,7 @@ TEST(ConsoleTranscript, XboardSwitchesTablesForGood) {
   EXPECT_TRUE(contains(out, "Error (unknown command): help\n"
                             "Error (unknown command): show\n"
                             "Error (unknown command): set\n"
+                            "feature option=\"Strength -spin 2000 1000 2000\"\n"
                             "feature ping=1"))
       << out;
 }
@@ -277,4 +280,41 @@ TEST(ConsoleTranscript, AGameEndsOnce) {
             "Command could not be interpreted. Press '?' for help.\n"
             "Input thread exited gracefully.\n");
   EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ lost.\n");
+}
+
+// "strength N" and "strength off": "set" shows the level, bad values get the
+// usage line and change nothing, and a weak level's search stops early.
+TEST(ConsoleTranscript, StrengthCommand) {
+  engine_session s;
+  for (const char* l : {"strength 1000", "strength 999", "strength 2001", "strength abc", "strength",
+                        "strength 1000 x", "strengthen", "set", "play -d 8"})
+    s.send(l);
+  size_t at = s.expect("engine's move: move ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* l : {"strength off", "set", "strength 1400", "strength 2000", "set", "play -d 8"})
+    s.send(l);
+  ASSERT_NE(s.expect("engine's move: move ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  const std::string usage = "Command takes the form: strength N (1000 to 2000) or strength off\n";
+  std::string refused;
+  for (int i = 0; i < 6; i++) refused += usage;
+  EXPECT_TRUE(contains(out, "Strength: Elo 1000.\n" + refused +
+                                "White     : human\nBlack     : engine\nWhose turn: white\n"
+                                "Strength  : Elo 1000\n\nGame not started.\n"))
+      << out;
+  EXPECT_TRUE(contains(out, "Strength: full.\nWhite     : human\nBlack     : engine\n"
+                            "Whose turn: black\nStrength  : full\n\nGame not started.\n"
+                            "Strength: Elo 1400.\nStrength: full.\n"
+                            "White     : human\nBlack     : engine\nWhose turn: black\n"
+                            "Strength  : full\n"))
+      << out;
+  // The weak move is searched less deep than the full-strength one.
+  const size_t weak = out.find("Ply = ");
+  const size_t full = out.find("Ply = ", weak + 1);
+  ASSERT_NE(full, std::string::npos) << out;
+  EXPECT_LT(std::stoi(out.substr(weak + 6)), 8) << out;
+  EXPECT_EQ(std::stoi(out.substr(full + 6)), 8) << out;
+  EXPECT_TRUE(legal_from_start(engine_moves(out))) << out;
 }

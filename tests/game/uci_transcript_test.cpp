@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "game_fixture.h"
+#include "search/strength.h"
 #include "support/game_driver.h"
 
 namespace {
@@ -24,6 +25,8 @@ const std::string UCI_ANSWER =
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name UCI_AnalyseMode type check default false\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
     "uciok\n";
 
 // Output after the start-up lines, which stay as in every mode.
@@ -452,4 +455,71 @@ TEST(UciTranscript, OnlyTheConsoleEntersUciMode) {
   EXPECT_EQ(after_start(out), "\nError (unknown command): uci\nInput thread exited gracefully.\n");
   out = run_engine("help\nquit\n");
   EXPECT_NE(out.find("uci                       Enter UCI mode\n"), std::string::npos);
+}
+
+namespace {
+
+struct search_end {
+  int depth = 0;
+  long long nodes = 0;
+};
+
+// The depth and nodes of the last "info depth" line before each bestmove.
+std::vector<search_end> uci_search_ends(const std::string& text) {
+  static const std::regex info("info depth (\\d+) .*nodes (\\d+) .*");
+  std::vector<search_end> ends;
+  search_end last;
+  for (const std::string& l : text_lines(text)) {
+    std::smatch m;
+    if (std::regex_match(l, m, info)) {
+      last.depth = std::stoi(m[1].str());
+      last.nodes = std::stoll(m[2].str());
+    } else if (l.rfind("bestmove ", 0) == 0) {
+      ends.push_back(last);
+      last = search_end{};
+    }
+  }
+  return ends;
+}
+
+}  // namespace
+
+// UCI_Elo holds only while UCI_LimitStrength is on; the top of its range is
+// full strength. Every bad value is answered and changes nothing.
+TEST(UciTranscript, StrengthOptions) {
+  engine_session s;
+  size_t at = 0;
+  // Each search ends before the next line goes out: a line waiting would stop it.
+  const auto then_search = [&](const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) s.send(l);
+    s.send("position startpos");
+    s.send("go depth 8");
+    at = s.expect("bestmove ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+  };
+  then_search({"uci", "setoption name OwnBook value false", "setoption name UCI_Elo value 999",
+               "setoption name UCI_Elo value 2001", "setoption name UCI_Elo value 14OO",
+               "setoption name UCI_Elo", "setoption name UCI_LimitStrength value maybe",
+               "setoption name UCI_LimitStrength",
+               "setoption name UCI_Elo value 1000"});  // the limit is off: full strength
+  then_search({"setoption name uci_limitstrength value true"});
+  then_search({"setoption name UCI_Elo value 1000x",
+               "setoption name UCI_LimitStrength value yes"});  // still 1000
+  then_search({"setoption name UCI_Elo value 2000"});
+  then_search({"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value false"});
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_TRUE(only_uci_lines(out)) << out;
+  EXPECT_EQ(count_of(out, "info string option UCI_Elo takes a number from 1000 to 2000"), 5) << out;
+  EXPECT_EQ(count_of(out, "info string option UCI_LimitStrength takes true or false"), 3) << out;
+  const std::vector<search_end> ends = uci_search_ends(out);
+  ASSERT_EQ(ends.size(), 5u) << out;
+  const long long limit = strength_profile_for(1000).nodes + 2000;
+  for (int i : {0, 3, 4}) EXPECT_EQ(ends[i].depth, 8) << i << "\n" << out;
+  for (int i : {1, 2}) {
+    EXPECT_LT(ends[i].depth, 8) << i << "\n" << out;
+    EXPECT_LE(ends[i].nodes, limit) << i << "\n" << out;
+  }
+  EXPECT_GT(ends[0].nodes, limit);
 }

@@ -16,12 +16,14 @@
 #include "game/result.h"
 #include "board/notation.h"
 #include "game_fixture.h"
+#include "search/strength.h"
 #include "support/game_driver.h"
 
 namespace {
 
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string FEATURES =
+    "feature option=\"Strength -spin 2000 1000 2000\"\n"
     "feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"Quelmark 0.80 ZQ\" "
     "colors=1 reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n";
 
@@ -703,4 +705,47 @@ TEST(XboardTranscript, RemoveDuringTheEngineSearch) {
     game.push_back(moves.back());
     EXPECT_TRUE(legal_game(START, game)) << s.output();
   }
+}
+
+// "option Strength=N" from the feature line: bad values are refused and change
+// nothing; a weak level's thinking stops early, the top of the range is full
+// strength again.
+TEST(XboardTranscript, StrengthOption) {
+  engine_session s;
+  for (const char* l : {"xboard", "protover 2", "new", "option Strength=1000", "option Strength=999",
+                        "option Strength=2001", "option Strength=", "option Strength=abc",
+                        "option Strength=1000 1", "option Colour=red", "sd 8", "post", "go"})
+    s.send(l);
+  size_t at = s.expect("\nmove ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* l : {"new", "option Strength=2000", "sd 8", "go"}) s.send(l);
+  ASSERT_NE(s.expect("\nmove ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_TRUE(contains(out, "Error (invalid argument): option Strength=999\n"
+                            "Error (invalid argument): option Strength=2001\n"
+                            "Error (invalid argument): option Strength=\n"
+                            "Error (invalid argument): option Strength=abc\n"
+                            "Error (invalid argument): option Strength=1000 1\n"
+                            "Error (unknown option): option Colour=red\n"))
+      << out;
+  // The last thinking line ("depth score time nodes moves") before each move.
+  std::vector<std::pair<int, long long>> ends;
+  std::pair<int, long long> last{0, 0};
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    int depth = 0, score = 0, time = 0;
+    long long nodes = 0;
+    if (sscanf(line.c_str(), "%d %d %d %lld ", &depth, &score, &time, &nodes) == 4)
+      last = {depth, nodes};
+    else if (line.rfind("move ", 0) == 0)
+      ends.push_back(last);
+  }
+  ASSERT_EQ(ends.size(), 2u) << out;
+  EXPECT_LT(ends[0].first, 8) << out;
+  EXPECT_LE(ends[0].second, strength_profile_for(1000).nodes + 2000) << out;
+  EXPECT_EQ(ends[1].first, 8) << out;
+  EXPECT_TRUE(legal_game(START, {announced(out)[0]}));
 }

@@ -22,6 +22,8 @@ std::string startup_text() {
          "\nThis is Quelmark v. 0.80 ZQ\n"
          "A chess engine for the console and xboard-protocol interfaces.\n"
          "\nType 'help' for a list of commands.\n"
+         "Type 'strength N' to play at about Elo N (1000 to 2000), 'strength off' for full "
+         "strength.\n"
          "Search thread started\n";
 }
 

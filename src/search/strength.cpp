@@ -1,0 +1,112 @@
+#include "search/strength.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "search/iterate.h"
+#include "search/stats.h"
+#include "search/thread.h"
+#include "search/time.h"
+
+int strength_elo = 0;
+strength_profile search_strength{};
+
+namespace {
+
+// Levels between two anchors are interpolated: the node limit geometrically
+// (strength grows with the logarithm of the nodes), margin and spread
+// linearly. Tuned by matches against Stockfish's levels (see the README).
+struct anchor {
+  int elo;
+  double nodes;
+  int margin;
+  int spread;
+};
+constexpr anchor ANCHORS[] = {
+    {STRENGTH_LOW, 1000, 300, 150},
+    {1350, 4000, 150, 60},
+    {1700, 30000, 80, 25},
+    {STRENGTH_TOP, 3000000, 0, 0},
+};
+constexpr int ANCHOR_COUNT = sizeof ANCHORS / sizeof ANCHORS[0];
+
+// The draw is among the few best moves, as a player weighs a few candidates.
+constexpr size_t DRAW_CANDIDATES = 4;
+
+}  // namespace
+
+strength_profile strength_profile_for(int elo) {
+  strength_profile p;
+  if (elo < STRENGTH_LOW || elo >= STRENGTH_TOP) return p;
+  int i = 0;
+  while (i + 2 < ANCHOR_COUNT && elo >= ANCHORS[i + 1].elo) i++;
+  const anchor& lo = ANCHORS[i];
+  const anchor& hi = ANCHORS[i + 1];
+  const double f = static_cast<double>(elo - lo.elo) / (hi.elo - lo.elo);
+  p.nodes = static_cast<uint32_t>(lo.nodes * std::pow(hi.nodes / lo.nodes, f));
+  p.margin = static_cast<int>(std::lround(lo.margin + f * (hi.margin - lo.margin)));
+  p.spread = static_cast<int>(std::lround(lo.spread + f * (hi.spread - lo.spread)));
+  // Just below the top the spread rounds to 0; the draw would be a plain choice.
+  if (p.spread < 1) p.spread = 1;
+  return p;
+}
+
+void strength_search_begin(int mode) {
+  search_strength = strength_profile_for(strength_elo);
+  if (mode == MODE_FIND_PONDER_MOVE) {
+    // The opponent's likely move is the best one found; only the effort is limited.
+    search_strength.margin = 0;
+    search_strength.spread = 0;
+  }
+}
+
+void strength_search_done() { search_strength = strength_profile{}; }
+
+bool strength_nodes_spent(bool after_depth) {
+  const uint32_t limit = search_strength.nodes;
+  if (limit == 0 || iteration_counter < 3) return false;
+  return thread_state.nodes_searched >= (after_depth ? limit / 2 : limit);
+}
+
+int strength_draw(const root_move_entry* list, int count, const strength_profile& p) {
+  // The usable moves within the margin, best first (list order on equal scores).
+  std::vector<int> index;
+  for (int i = 0; i < count; i++)
+    if (list[i].score != KING_CAPTURE_SCORE) index.push_back(i);
+  if (index.empty()) return -1;
+  std::stable_sort(index.begin(), index.end(),
+                   [list](int a, int c) { return list[a].score > list[c].score; });
+  if (p.spread <= 0) return index[0];
+  const int top = list[index[0]].score;
+  size_t n = 1;
+  while (n < index.size() && n < DRAW_CANDIDATES && list[index[n]].score >= top - p.margin) n++;
+  index.resize(n);
+  std::vector<double> weight(n);
+  double total = 0;
+  for (size_t k = 0; k < n; k++) {
+    weight[k] = std::exp(-static_cast<double>(top - list[index[k]].score) / p.spread);
+    total += weight[k];
+  }
+  double r = std::rand() * (1.0 / 2147483648.0) * total;
+  for (size_t k = 0; k < n; k++) {
+    if (r < weight[k]) return index[k];
+    r -= weight[k];
+  }
+  return index[n - 1];  // rounding at the very end of the range
+}
+
+bool read_strength(const char* text, int* elo) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p < '0' || *p > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(p, &end, 10);
+  while (*end == ' ' || *end == '\t') end++;
+  if (errno == ERANGE || *end != '\0' || v < STRENGTH_LOW || v > STRENGTH_TOP) return false;
+  *elo = static_cast<int>(v);
+  return true;
+}
