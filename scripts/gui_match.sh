@@ -7,7 +7,8 @@
 #
 #   --uci     load Quelmark as a UCI engine (xboard -fUCI, through polyglot;
 #             its log goes to OUT_DIR/polyglot.log)
-#   OPPONENT  fairymax, sjeng, phalanx, gnuchess or stockfish (UCI, through
+#   OPPONENT  fairymax, sjeng, phalanx, gnuchess, quelmark (the same program)
+#             or stockfish (UCI, through
 #             polyglot; OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1400"
 #             sets its options; ENGINE_OPTIONS="Strength=1400" sets
 #             Quelmark's)
@@ -30,7 +31,7 @@ cd "$(dirname "$0")/.."
 uci=0 packages_extra=()
 if [ "${1:-}" = "--uci" ]; then uci=1; shift; fi
 if [ $# -lt 5 ]; then
-  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 opponent=$1 moves=$2 base=$3 inc=$4 games=$5
@@ -44,7 +45,9 @@ case "$opponent" in
   gnuchess) opponent_cmd="/usr/games/gnuchess --xboard" pkg=gnuchess ;;
   # UCI: xboard runs it through polyglot; its options come from OPPONENT_OPTIONS.
   stockfish) opponent_cmd="/usr/games/stockfish" pkg=stockfish ;;
-  *) echo "unknown opponent: $opponent (fairymax, sjeng, phalanx, gnuchess or stockfish)" >&2; exit 2 ;;
+  # Quelmark against itself, e.g. two levels: OPPONENT_OPTIONS="Strength=1300"
+  quelmark) opponent_cmd="" pkg=xboard ;;
+  *) echo "unknown opponent: $opponent (fairymax, sjeng, phalanx, gnuchess, stockfish or quelmark)" >&2; exit 2 ;;
 esac
 # e.g. OPPONENT_OPTIONS='UCI_LimitStrength=true,UCI_Elo=1400' for Stockfish
 opponent_protocol=()
@@ -70,6 +73,7 @@ if [ -z "${7:-}" ] && [ ! -x "$engine" ]; then
   cmake --preset x86-64 >/dev/null && cmake --build --preset x86-64 -j 8 --target quelmark >/dev/null
 fi
 engine=$(realpath "$engine")
+[ "$opponent" = quelmark ] && opponent_cmd=$engine
 book=$(pwd)/book/openings.bok
 summary=$(pwd)/scripts/gui_match_summary.py
 
@@ -93,12 +97,16 @@ elif [ "$opponent" = stockfish ]; then
   protocol=(-adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
 fi
 
-rm -rf "$out" && mkdir -p "$out/quelmark" "$out/$opponent"
+# the second program gets a directory of its own (logs, book) also against itself
+opponent_dir=$out/$opponent
+[ "$opponent" = quelmark ] && opponent_dir=$out/opponent
+rm -rf "$out" && mkdir -p "$out/quelmark" "$opponent_dir"
+[ "$opponent" = quelmark ] && cp "$book" "$opponent_dir/"
 cp "$book" "$out/quelmark/"
 cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
-  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" "${first_options[@]}" -scp "$opponent_cmd" -sd "$out/$opponent" "${opponent_protocol[@]}" \
+  -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" "${first_options[@]}" -scp "$opponent_cmd" -sd "$opponent_dir" "${opponent_protocol[@]}" \
   "${clock[@]}" -ponder -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \

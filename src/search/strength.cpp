@@ -24,17 +24,15 @@ struct anchor {
   double nodes;
   int margin;
   int spread;
+  int choices;
 };
 constexpr anchor ANCHORS[] = {
-    {STRENGTH_LOW, 1000, 300, 150},
-    {1350, 4000, 150, 60},
-    {1700, 30000, 80, 25},
-    {STRENGTH_TOP, 3000000, 0, 0},
+    {STRENGTH_LOW, 1000, 340, 170, 5},
+    {1350, 6000, 120, 50, 4},
+    {1700, 80000, 60, 15, 3},
+    {STRENGTH_TOP, 3000000, 0, 0, 2},
 };
 constexpr int ANCHOR_COUNT = sizeof ANCHORS / sizeof ANCHORS[0];
-
-// The draw is among the few best moves, as a player weighs a few candidates.
-constexpr size_t DRAW_CANDIDATES = 4;
 
 }  // namespace
 
@@ -49,6 +47,7 @@ strength_profile strength_profile_for(int elo) {
   p.nodes = static_cast<uint32_t>(lo.nodes * std::pow(hi.nodes / lo.nodes, f));
   p.margin = static_cast<int>(std::lround(lo.margin + f * (hi.margin - lo.margin)));
   p.spread = static_cast<int>(std::lround(lo.spread + f * (hi.spread - lo.spread)));
+  p.choices = static_cast<int>(std::lround(lo.choices + f * (hi.choices - lo.choices)));
   // Just below the top the spread rounds to 0; the draw would be a plain choice.
   if (p.spread < 1) p.spread = 1;
   return p;
@@ -82,7 +81,8 @@ int strength_draw(const root_move_entry* list, int count, const strength_profile
   if (p.spread <= 0) return index[0];
   const int top = list[index[0]].score;
   size_t n = 1;
-  while (n < index.size() && n < DRAW_CANDIDATES && list[index[n]].score >= top - p.margin) n++;
+  const size_t choices = static_cast<size_t>(std::max(1, p.choices));
+  while (n < index.size() && n < choices && list[index[n]].score >= top - p.margin) n++;
   index.resize(n);
   std::vector<double> weight(n);
   double total = 0;

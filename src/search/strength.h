@@ -19,6 +19,8 @@ struct strength_profile {
   int margin = 0;      // root moves this close to the best are scored exactly
   int spread = 0;      // centipawns below the best that make a move e times
                        // less likely in the draw; 0 = no draw
+  int choices = 0;     // the draw is among this many best moves at most, as a
+                       // player weighs a few candidates
 };
 
 // The weakening of a level; all zero at STRENGTH_TOP and for 0.
@@ -39,7 +41,7 @@ void strength_search_done();
 // already stops (the next depth would not finish within it).
 bool strength_nodes_spent(bool after_depth);
 
-// The weighted draw: among the four best usable entries (score not
+// The weighted draw: among the p.choices best usable entries (score not
 // KING_CAPTURE_SCORE) within margin of the best, entry i is drawn with weight
 // exp(-(best - score_i) / spread), from rand(). Answers the index drawn (the
 // best, first in list order, when spread is 0; -1 when none is usable).

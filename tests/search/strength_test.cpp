@@ -38,11 +38,13 @@ TEST_F(Strength, ProfileGrowsWithTheLevelAndIsNothingAtTheTop) {
   EXPECT_GT(last.nodes, 0u);
   EXPECT_GT(last.spread, 0);
   EXPECT_GE(last.margin, last.spread);
+  EXPECT_GT(last.choices, 1);
   for (int elo = STRENGTH_LOW + 10; elo < STRENGTH_TOP; elo += 10) {
     const strength_profile p = strength_profile_for(elo);
     EXPECT_GE(p.nodes, last.nodes) << elo;
     EXPECT_LE(p.margin, last.margin) << elo;
     EXPECT_LE(p.spread, last.spread) << elo;
+    EXPECT_LE(p.choices, last.choices) << elo;
     EXPECT_GT(p.spread, 0) << elo;  // every level below the top is weakened
     last = p;
   }
@@ -51,6 +53,7 @@ TEST_F(Strength, ProfileGrowsWithTheLevelAndIsNothingAtTheTop) {
     EXPECT_EQ(p.nodes, 0u) << elo;
     EXPECT_EQ(p.margin, 0) << elo;
     EXPECT_EQ(p.spread, 0) << elo;
+    EXPECT_EQ(p.choices, 0) << elo;
   }
 }
 
@@ -73,7 +76,7 @@ TEST_F(Strength, ReadsAWholeLevelInRangeOnly) {
 
 // The root list of the start position with scores set by hand: the draw
 // takes the four best usable moves within the margin, weighted by score.
-TEST_F(Strength, DrawIsWeightedAmongTheFourBestWithinTheMargin) {
+TEST_F(Strength, DrawIsWeightedAmongTheBestFewWithinTheMargin) {
   board b = root_board(START);
   root_move_entry* list = nullptr;
   int count = 0;
@@ -91,6 +94,7 @@ TEST_F(Strength, DrawIsWeightedAmongTheFourBestWithinTheMargin) {
   strength_profile p;
   p.margin = 100;
   p.spread = 20;
+  p.choices = 4;
   std::srand(7);
   std::map<int, int> drawn;
   for (int n = 0; n < 4000; n++) drawn[strength_draw(list, count, p)]++;
@@ -109,11 +113,16 @@ TEST_F(Strength, DrawIsWeightedAmongTheFourBestWithinTheMargin) {
   std::srand(11);
   for (int n = 0; n < 50; n++) EXPECT_EQ(strength_draw(list, count, p), first[n]);
 
-  // A narrow margin leaves the two best; no spread, the best alone.
+  // A narrow margin or two choices leave the two best; no spread, the best alone.
   p.margin = 5;
   std::set<int> narrow;
   for (int n = 0; n < 200; n++) narrow.insert(strength_draw(list, count, p));
   EXPECT_EQ(narrow, (std::set<int>{1, 3}));
+  p.margin = 100;
+  p.choices = 2;
+  std::set<int> two;
+  for (int n = 0; n < 200; n++) two.insert(strength_draw(list, count, p));
+  EXPECT_EQ(two, (std::set<int>{1, 3}));
   p.spread = 0;
   EXPECT_EQ(strength_draw(list, count, p), 1);
 
