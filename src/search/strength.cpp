@@ -27,9 +27,9 @@ struct anchor {
   int choices;
 };
 constexpr anchor ANCHORS[] = {
-    {STRENGTH_LOW, 1000, 320, 160, 5},
-    {1350, 5000, 140, 60, 4},
-    {1700, 60000, 65, 18, 3},
+    {STRENGTH_LOW, 1000, 300, 150, 5},
+    {1350, 6000, 120, 50, 4},
+    {1700, 40000, 70, 20, 3},
     {STRENGTH_TOP, 3000000, 0, 0, 2},
 };
 constexpr int ANCHOR_COUNT = sizeof ANCHORS / sizeof ANCHORS[0];
