@@ -27,7 +27,7 @@ struct anchor {
   int choices;
 };
 constexpr anchor ANCHORS[] = {
-    {STRENGTH_LOW, 1000, 300, 150, 5},
+    {STRENGTH_LOW, 2000, 240, 110, 4},
     {1350, 6000, 120, 50, 4},
     {1700, 40000, 70, 20, 3},
     {STRENGTH_TOP, 3000000, 0, 0, 2},
