@@ -251,6 +251,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
           v = -alpha_beta(b, -beta, -beta + 1, depth - reduction - 1, 0, ply + 1, 0, white_checks, black_checks, 0,
                           &scratch);
         unmake_null_move(b, saved_passant);
+        if (search_aborted) return 0;  // an unwound score: never stored
         thread_state.null_move_tries += 1;
         if (v < -MATE_BOUND) {
           mate_threat = 1;
@@ -407,8 +408,10 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       }
     }
 
-    // 13.8 Unmake.
+    // 13.8 Unmake. A stopped search unwinds here: the scores below it are
+    // unfinished and must reach neither the tables nor the histories.
     unmake_move(b, &mv, depth);
+    if (search_aborted) return 0;
     ++tried;
 
     // 13.9 Illegal moves are ignored.

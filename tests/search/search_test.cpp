@@ -314,6 +314,34 @@ TEST(AlphaBeta, TimeCheckAbortsTheSearch) {
   search_aborted = 0;
 }
 
+// The nodes open when time runs out unwind without a verdict: no cut-off is
+// counted, stored or learnt from the scores they return.
+uint64_t cutoffs_at_abort = 0;
+int64_t counting_clock() {
+  cutoffs_at_abort = thread_state.beta_cutoffs + thread_state.null_move_cutoffs;
+  return ++fake_now;
+}
+
+TEST(AlphaBeta, StoppedNodesDecideNothing) {
+  board b = search_position("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+  for (int polls : {3, 5, 8}) {
+    set_clock_source(counting_clock);
+    search_state = SEARCH_THINKING;
+    fixed_time = 1;
+    time_per_move = polls;
+    max_time = 30;
+    engine_clock_start = now_ms();
+    move best{};
+    search_score(&b, 30, &best);
+    EXPECT_EQ(search_aborted, 1);
+    EXPECT_EQ(thread_state.beta_cutoffs + thread_state.null_move_cutoffs, cutoffs_at_abort) << polls;
+    fixed_time = 0;
+    engine_clock_start = -1;
+    set_clock_source(nullptr);
+    search_aborted = 0;
+  }
+}
+
 TEST(AlphaBeta, AbortedSearchReturnsZeroAndStoresNothing) {
   board b = search_position("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
   search_aborted = 1;
