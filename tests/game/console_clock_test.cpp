@@ -98,13 +98,26 @@ TEST(ConsoleClock, EachSidePaysForItsOwnThinking) {
   at = s.expect("Opponent played predicted move.\n", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   // The hit: 71 s from the person's move on, nothing for the pondering before it.
+  // A depth that ends before the clock moves on plays at once, charged nothing:
+  // both readings are charged from the hit.
   s.set_clock(251000);
-  black -= 71000;
-  at = s.expect(clocks(white, black) + "engine's move (successfully pondered): move ", at);
+  const std::string mark = "engine's move (successfully pondered): move ";
+  at = s.expect(mark, at);
   ASSERT_NE(at, std::string::npos) << s.output();
+  const std::string shown = s.output().substr(0, at - mark.size());
+  const std::string charged = clocks(white, black - 71000), free = clocks(white, black);
+  int moved_at = 180000;
+  if (shown.size() >= charged.size() && shown.compare(shown.size() - charged.size(), charged.size(), charged) == 0) {
+    black -= 71000;
+    moved_at = 251000;
+  } else {
+    ASSERT_TRUE(shown.size() >= free.size() &&
+                shown.compare(shown.size() - free.size(), free.size(), free) == 0)
+        << s.output();
+  }
   const std::string answer = move_after(s.output(), "(successfully pondered): move ", at - 40);
 
-  // A miss: 9 s for the person, then 35 s for the engine's fresh search.
+  // A miss: the person's time from the engine's move, then the engine's fresh search.
   at = s.expect("time for finding move to ponder: ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   s.set_clock(255000);
@@ -115,15 +128,17 @@ TEST(ConsoleClock, EachSidePaysForItsOwnThinking) {
   ASSERT_FALSE(other.empty()) << s.output();
   s.set_clock(260000);
   s.send(other);
-  white -= 9000;
+  white -= 260000 - moved_at;
   at = s.expect("Predicted move not made, aborting search.\n", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   at = s.expect(clocks(white, black) + "Opponent's move: move " + other + "\n", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   at = s.expect("time per move: ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
-  s.set_clock(295000);
-  black -= 35000;
+  // Past the hard limit, half the clock left.
+  const int think = black / 2 + 5000;
+  s.set_clock(260000 + think);
+  black -= think;
   at = s.expect(clocks(white, black) + "engine's move: move ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   s.send("quit");
