@@ -676,8 +676,10 @@ std::string think(const go_request& r, board* b) {
                                   &chosen, r.searchmoves.empty() ? nullptr : r.searchmoves.data(),
                                   static_cast<int>(r.searchmoves.size()));
   stop_engine_clock();
-  // Several lines: the move is line 1's, whatever the tie-break of the report.
-  if (go.lines > 1 && go.depth > 0) chosen = go.first_line;
+  // Several lines: the move is line 1's, whatever the tie-break of the report;
+  // a weakened level keeps the move its draw chose.
+  const bool weakened = strength_elo > 0 && strength_elo < STRENGTH_TOP;
+  if (go.lines > 1 && go.depth > 0 && !weakened) chosen = go.first_line;
   if (r.ponder && !go.hit) restore_engine_clock();
   if (was_in_book) log_out_of_book(b, score);
   if (debug_mode)
