@@ -190,6 +190,7 @@ void bench_reset() {
   clear_history_table();
   ponder_enabled = 0;
   post_enabled = 0;
+  multi_pv = 1;
   fixed_time = 0;
   timectrl = 1;
   engine_time = opponent_time = base_time = 300000;
@@ -278,8 +279,10 @@ void bench_command(int depth, int fd) {
   // The random sequence goes on from the game's, drawn before the bench
   // seeds its own.
   const unsigned next_seed = static_cast<unsigned>(rand());
+  const int lines = multi_pv;
   save(saved);
   run_bench(depth, fd);
   restore(saved);
+  multi_pv = lines;
   srand(next_seed);
 }
