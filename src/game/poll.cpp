@@ -226,6 +226,24 @@ void poll_input(board* b) {
     if (!on_opponent_time) stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
     return;
   }
+  // Pondering switched on or off (an interface's ponder check box): on our own
+  // time it holds from now on; "easy" on the opponent's time ends the ponder
+  // search, and the loop takes the line.
+  if (strcmp(line, "hard") == 0) {
+    take_line();
+    ponder_enabled = 1;
+    return;
+  }
+  if (strcmp(line, "easy") == 0) {
+    if (on_opponent_time) {
+      printf("Aborting search because of input.\n");
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    } else {
+      take_line();
+      ponder_enabled = 0;
+    }
+    return;
+  }
   // A hint is for the opponent, while it is to move.
   if (strcmp(line, "hint") == 0) {
     take_line();

@@ -301,6 +301,46 @@ TEST(XboardTranscript, CommandsDuringPondering) {
   EXPECT_EQ(announced(out).size(), 1u) << out;
 }
 
+// The interface's ponder check box sends "easy" or "hard" at any time, also
+// while the engine searches: the setting is taken, never refused as unknown.
+TEST(XboardTranscript, PonderSwitchedDuringASearch) {
+  // "easy" on the opponent's time ends the ponder search; the game goes on.
+  {
+    engine_session s;
+    for (const char* line : {"xboard", "new", "st 1", "e2e4"}) s.send(line);
+    const size_t predicted = s.expect("predicted opponent move: move ");
+    ASSERT_NE(predicted, std::string::npos) << s.output();
+    s.send("easy");
+    const size_t stopped = s.expect("Aborting search because of input.\n", predicted);
+    ASSERT_NE(stopped, std::string::npos) << s.output();
+    s.send("d2d4");
+    ASSERT_NE(s.expect("\nmove ", stopped), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = s.output();
+    EXPECT_FALSE(contains(out, "Error (unknown command)")) << out;
+    const std::vector<std::string> moves = announced(out);
+    ASSERT_EQ(moves.size(), 2u) << out;
+    EXPECT_TRUE(legal_game(START, {"e2e4", moves[0], "d2d4", moves[1]})) << out;
+  }
+  // "easy" and "hard" while it thinks on its own move: taken, and the move comes.
+  for (const char* setting : {"easy", "hard"}) {
+    engine_session s;
+    for (const char* line : {"xboard", "new", "st 1", "e2e4"}) s.send(line);
+    ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+    s.send(setting);
+    s.send("ping 4");
+    ASSERT_NE(s.expect("pong 4\n"), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = s.output();
+    EXPECT_FALSE(contains(out, "Error (unknown command)")) << setting << "\n" << out;
+    const std::vector<std::string> moves = announced(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    EXPECT_TRUE(legal_game(START, {"e2e4", moves[0]})) << out;
+  }
+}
+
 TEST(XboardTranscript, OpponentPlaysThePredictedMoveOrAnother) {
   for (int hit : {1, 0}) {
     engine_session s;
