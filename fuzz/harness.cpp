@@ -48,8 +48,8 @@ void zero_table(void* table, size_t bytes) {
 
 // As the start-up leaves the tables, without drawing new keys.
 void clear_hash_tables() {
-  zero_table(transposition_table, sizeof(tt_entry) * TRANSPOSITION_ENTRIES);
-  zero_table(refutation_table, sizeof(refutation_entry) * REFUTATION_ENTRIES);
+  zero_table(transposition_table, sizeof(tt_slot) * transposition_entries);
+  zero_table(refutation_table, sizeof(refutation_slot) * refutation_entries);
   zero_table(thread_state.pawn_hashtable, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
   refutation_age = 255;
   next_refutation_age();

@@ -36,8 +36,8 @@ inline bool same_board(const board* a, const board* b) { return std::memcmp(a, b
 // The processor runs on while that load is on the way but cannot retire past
 // it, so callers ask for the entries of several moves at once.
 inline void fetch_entries(uint64_t key) {
-  const void* t = &transposition_table[key & (TRANSPOSITION_ENTRIES - 1)];
-  const void* r = &refutation_table[key & (REFUTATION_ENTRIES - 1)];
+  const void* t = &hash_detail::transposition_slot(key);
+  const void* r = &hash_detail::refutation_slot_of(key);
   if constexpr (HAS_PREFETCH) {
     __builtin_prefetch(t);
     __builtin_prefetch(r);

@@ -273,6 +273,16 @@ void poll_input(board* b) {
     post_enabled = 0;
   } else if (strcmp(line, "draw") == 0) {
     xboard_draw_offer(b);
+  } else if (strncmp(line, "cores", 5) == 0) {
+    xboard_cores(line);
+  } else if (strncmp(line, "memory", 6) == 0) {
+    // The tables must not change under a search: the line waits for the
+    // loop, and a search on the opponent's time, which no clock ends, stops.
+    if (on_opponent_time)
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    else
+      search_state |= SEARCH_INPUT_DEFERRED;
+    return;
   } else if (strncmp(line, "st", 2) == 0) {
     xboard_st(line);
   } else if (strncmp(line, "sd", 2) == 0) {

@@ -24,12 +24,14 @@
 #include "game/result.h"
 #include "game/turn.h"
 #include "search/iterate.h"
+#include "search/hash.h"
 #include "search/picker.h"
 #include "search/pv.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
 #include "search/thread.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/bench.h"
 #include "shell/input.h"
@@ -90,7 +92,7 @@ struct go_progress {
   uint64_t node_limit = 0;
   bool limit_reached = false;
   uint64_t nodes = 0;       // 64-bit, across wraps of nodes_searched
-  uint32_t last_count = 0;  // nodes_searched when last counted
+  uint32_t last_count = 0;  // nodes_all_threads when last counted
   int32_t start = 0;        // now_ms at "go"
   int depth = 0;            // last completed depth, 0 before the first
   int score = 0;
@@ -253,6 +255,9 @@ void identify() {
   send("option name UCI_LimitStrength type check default false");
   send("option name UCI_Elo type spin default %d min %d max %d", STRENGTH_TOP, STRENGTH_LOW,
        STRENGTH_TOP);
+  send("option name Threads type spin default 1 min 1 max %d", MAX_SEARCH_THREADS);
+  send("option name Hash type spin default %d min 1 max %d", DEFAULT_HASH_MB, MAX_HASH_MB);
+  send("option name Clear Hash type button");
   send("uciok");
 }
 
@@ -271,6 +276,20 @@ bool read_check(const std::string& value, int* out) {
   else if (v == "false") *out = 0;
   else return false;
   return true;
+}
+
+// Hash and Clear Hash wait for the end of a running search: the tables must
+// not change under it.
+int pending_hash_mb = 0;
+bool pending_clear_hash = false;
+
+void apply_hash_settings() {
+  if (pending_hash_mb && !resize_hash_tables(pending_hash_mb))
+    send("info string not enough memory for Hash %d, the hash tables stay at %d MB",
+         pending_hash_mb, hash_megabytes());
+  if (pending_clear_hash) clear_hash_tables();
+  pending_hash_mb = 0;
+  pending_clear_hash = false;
 }
 
 void setoption(const tokens& t) {
@@ -325,6 +344,27 @@ void setoption(const tokens& t) {
       return;
     }
     move_overhead = static_cast<int>(v);
+  } else if (id == "threads") {
+    long long v = 0;
+    if (!has_value || !read_number(value, &v) || v < 1 || v > MAX_SEARCH_THREADS) {
+      send("info string option %s takes a number from 1 to %d", shown(name).c_str(),
+           MAX_SEARCH_THREADS);
+      return;
+    }
+    // A running search keeps its threads; the next one has the new count.
+    if (!set_search_threads(static_cast<int>(v)))
+      send("info string could not start %lld threads, searching with %d", v, search_threads());
+  } else if (id == "hash") {
+    long long v = 0;
+    if (!has_value || !read_number(value, &v) || v < 1 || v > MAX_HASH_MB) {
+      send("info string option %s takes a number from 1 to %d", shown(name).c_str(), MAX_HASH_MB);
+      return;
+    }
+    pending_hash_mb = static_cast<int>(v);
+    if (!go.running) apply_hash_settings();
+  } else if (id == "clear hash") {
+    pending_clear_hash = true;
+    if (!go.running) apply_hash_settings();
   } else {
     send("info string unknown option %s", shown(name).c_str());
   }
@@ -581,8 +621,9 @@ void set_clocks(const go_request& r, const board* b) {
 }
 
 void count_nodes() {
-  go.nodes += static_cast<uint32_t>(thread_state.nodes_searched - go.last_count);
-  go.last_count = thread_state.nodes_searched;
+  const uint32_t now = nodes_all_threads();
+  go.nodes += static_cast<uint32_t>(now - go.last_count);
+  go.last_count = now;
 }
 
 std::string score_text(int score) {
@@ -622,8 +663,9 @@ void send_info(board* b, const move& best, bool with_score, move* predicted, int
     if (line > 0) head += "multipv " + std::to_string(line) + " ";
     head += "score " + score_text(line > 0 ? score : go.score) + " ";
   }
-  send("info %snodes %llu nps %llu time %d%s", head.c_str(),
-       static_cast<unsigned long long>(go.nodes), static_cast<unsigned long long>(nps), ms,
+  send("info %snodes %llu nps %llu hashfull %d time %d%s", head.c_str(),
+       static_cast<unsigned long long>(go.nodes), static_cast<unsigned long long>(nps),
+       hash_full_permille(), ms,
        pv_text(b, best, go.depth, predicted).c_str());
 }
 
@@ -730,6 +772,7 @@ void go_command(const tokens& t, board* b) {
   const std::string answer = think(r, b);
   go.running = false;
   multi_pv = 1;
+  apply_hash_settings();
   clear_move_history();
   // The protocol: an infinite or ponder search never answers on its own.
   if (!go.stopped && (r.infinite || (r.ponder && !go.hit))) {

@@ -13,8 +13,10 @@
 #include "game/analyze.h"
 #include "game/result.h"
 #include "game/turn.h"
+#include "search/hash.h"
 #include "search/picker.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -213,6 +215,27 @@ void xboard_sd(const char* line) {
   if (sscanf(line, "sd %d", &depth) == 1) max_depth = depth;
 }
 
+void xboard_cores(const char* line) {
+  const char* p = line + 5;
+  long long n = 0;
+  if (p[0] != ' ' || !read_number(&p, 1, MAX_SEARCH_THREADS, &n) || !only_blanks(p)) {
+    refuse(line);
+    return;
+  }
+  if (!set_search_threads(static_cast<int>(n))) printf("Error (cannot start the threads): %s\n", line);
+}
+
+void xboard_memory(const char* line) {
+  const char* p = line + 6;
+  long long mb = 0;
+  if (p[0] != ' ' || !read_number(&p, 1, 1 << 20, &mb) || !only_blanks(p)) {
+    refuse(line);
+    return;
+  }
+  if (!resize_hash_tables(hash_megabytes_for_memory(static_cast<int>(mb), search_threads())))
+    printf("Error (not enough memory): %s\n", line);
+}
+
 void xboard_time(const char* line) {
   int ms = 0;
   if (read_clock(line, &ms))
@@ -247,7 +270,7 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     printf("feature option=\"Strength -spin %d %d %d\"\n", STRENGTH_TOP, STRENGTH_LOW,
            STRENGTH_TOP);
     printf("feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"%s\" colors=1 "
-           "reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n",
+           "reuse=1 time=1 draw=1 sigint=0 sigterm=1 smp=1 memory=1 done=1\n",
            "Quelmark 0.80 ZQ");
   } else if (strncmp(line, "accepted", 8) == 0 || strncmp(line, "rejected", 8) == 0) {  // 6, 7
   } else if (strncmp(line, "ping", 4) == 0) {  // 8
@@ -298,6 +321,10 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     clear_move_history();
     print_board(b);
     restart_analysis();
+  } else if (strncmp(line, "cores", 5) == 0) {
+    xboard_cores(line);
+  } else if (strncmp(line, "memory", 6) == 0) {
+    xboard_memory(line);
   } else if (strncmp(line, "st", 2) == 0) {  // 25
     xboard_st(line);
   } else if (strncmp(line, "sd", 2) == 0) {  // 26

@@ -27,5 +27,11 @@ void xboard_sd(const char* line);
 // "option NAME=VALUE" (the line as received); the level takes effect from the
 // next search.
 void xboard_option(const char* line);
+// "cores N": the search threads (1 .. MAX_SEARCH_THREADS), from the next
+// search on. "memory N": N megabytes for all hash tables together; between
+// searches only. A failed allocation keeps the old tables:
+// "Error (not enough memory): %s".
+void xboard_cores(const char* line);
+void xboard_memory(const char* line);
 // The opponent offers a draw: accepted when our static score is 0 or below.
 void xboard_draw_offer(board* b);

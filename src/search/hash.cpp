@@ -1,18 +1,26 @@
 #include "search/hash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <thread>
+#include <vector>
 
 #include "board/tables.h"
 #include "eval/pawns.h"
 #include "search/state.h"
+#include "search/thread.h"
 #include "shell/log.h"
 
-tt_entry* transposition_table = nullptr;
-refutation_entry* refutation_table = nullptr;
+tt_slot* transposition_table = nullptr;
+refutation_slot* refutation_table = nullptr;
+uint32_t transposition_entries = 0;
+uint32_t refutation_entries = 0;
+uint32_t transposition_mask = 0;
+uint32_t refutation_mask = 0;
 
 int hashing_enabled = 1;
 uint8_t refutation_age = 1;
@@ -24,22 +32,71 @@ constexpr size_t PAWN_ENTRY_BYTES = sizeof(pawn_info);
 // The tables are read at random: on 4 KiB pages nearly every probe also
 // misses the address translation cache. They are placed on 2 MiB boundaries
 // and the system is asked for 2 MiB pages (a hint; without them the tables
-// work the same). Zero-filled, as before.
+// work the same).
 constexpr size_t LARGE_PAGE = size_t{2} << 20;
 
-void* allocate_table(size_t bytes) {
-  const size_t rounded = (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+size_t rounded_size(size_t bytes) { return (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1); }
+
+// Zero-fills; a large table is shared out among several threads, so that
+// even the largest Hash setting is ready within a few seconds.
+void zero_fill(void* p, size_t bytes) {
+  constexpr size_t PER_THREAD = size_t{64} << 20;
+  const size_t wanted = bytes / PER_THREAD;
+  const size_t threads = std::min<size_t>({wanted, 8, std::max(1u, std::thread::hardware_concurrency())});
+  if (threads < 2) {
+    memset(p, 0, bytes);
+    return;
+  }
+  const size_t share = (bytes / threads + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+  std::vector<std::thread> fillers;
+  char* base = static_cast<char*>(p);
+  size_t done = 0;
+  try {
+    for (; done + share < bytes && fillers.size() + 1 < threads; done += share)
+      fillers.emplace_back([=] { memset(base + done, 0, share); });
+  } catch (const std::system_error&) {
+    // Fewer threads: this one does the rest.
+  }
+  memset(base + done, 0, bytes - done);
+  for (std::thread& t : fillers) t.join();
+}
+
+// Zero-filled memory on 2 MiB boundaries, or nullptr.
+void* try_allocate_table(size_t bytes) {
+  const size_t rounded = rounded_size(bytes);
   void* p = nullptr;
   const int error = posix_memalign(&p, LARGE_PAGE, rounded);
   if (error != 0) {
     errno = error;
+    return nullptr;
+  }
+  madvise(p, rounded, MADV_HUGEPAGE);
+  zero_fill(p, rounded);
+  return p;
+}
+
+void* allocate_table(size_t bytes) {
+  void* p = try_allocate_table(bytes);
+  if (!p) {
     report_system_error("Could not allocate the hash tables");
     write_log("Could not allocate the hash tables");
     exit(1);
   }
-  madvise(p, rounded, MADV_HUGEPAGE);
-  memset(p, 0, rounded);
   return p;
+}
+
+void set_sizes(uint32_t transpositions) {
+  transposition_entries = transpositions;
+  refutation_entries = transpositions / 8;
+  transposition_mask = transposition_entries - 1;
+  refutation_mask = refutation_entries - 1;
+}
+
+// Entries of a transposition table of megabytes rounded down to a power of two.
+uint32_t transpositions_for(int megabytes) {
+  uint32_t mb = 1;
+  while (mb * 2 <= static_cast<uint32_t>(std::max(1, megabytes))) mb *= 2;
+  return mb * ((1u << 20) / sizeof(tt_slot));
 }
 
 }  // namespace
@@ -55,16 +112,17 @@ void draw_zobrist_keys() {
 }
 
 void alloc_hash_tables() {
-  const size_t refutation_bytes = sizeof(refutation_entry) * REFUTATION_ENTRIES;
-  const size_t transposition_bytes = sizeof(tt_entry) * TRANSPOSITION_ENTRIES;
+  // 1. Allocate (once per run; later sizes come from resize_hash_tables).
+  if (!transposition_table) set_sizes(TRANSPOSITION_ENTRIES);
+  const size_t refutation_bytes = sizeof(refutation_slot) * refutation_entries;
+  const size_t transposition_bytes = sizeof(tt_slot) * transposition_entries;
   const size_t pawn_bytes = PAWN_ENTRY_BYTES * PAWN_HASH_ENTRIES;
-
-  // 1. Allocate (once per run; the tables are never resized).
   if (!refutation_table)
-    refutation_table = static_cast<refutation_entry*>(allocate_table(refutation_bytes));
+    refutation_table = static_cast<refutation_slot*>(allocate_table(refutation_bytes));
   if (!transposition_table)
-    transposition_table = static_cast<tt_entry*>(allocate_table(transposition_bytes));
-  if (!thread_state.pawn_hashtable) thread_state.pawn_hashtable = static_cast<pawn_info*>(allocate_table(pawn_bytes));
+    transposition_table = static_cast<tt_slot*>(allocate_table(transposition_bytes));
+  if (!thread_state.pawn_hashtable)
+    thread_state.pawn_hashtable = static_cast<pawn_info*>(allocate_table(pawn_bytes));
 
   // 2. Age 1 with a cleared refutation table.
   refutation_age = 255;
@@ -73,9 +131,10 @@ void alloc_hash_tables() {
   // 3.
   hashing_enabled = 1;
 
-  // 4. An entry with flags 0 is never used, so the flags are all that needs clearing.
-  for (uint32_t i = 0; i < TRANSPOSITION_ENTRIES; i++) transposition_table[i].flags = 0;
-  for (uint32_t i = 0; i < REFUTATION_ENTRIES; i++) refutation_table[i].flags = 0;
+  // 4. An entry with flags 0 is never used, so the flags are all that needs
+  // clearing; with the key stored xor the data, a slot of all zeros is that.
+  memset(transposition_table, 0, transposition_bytes);
+  memset(refutation_table, 0, refutation_bytes);
 
   // 5.
   draw_zobrist_keys();
@@ -95,12 +154,70 @@ void free_hash_tables() {
   thread_state.pawn_hashtable = nullptr;
 }
 
+int alloc_pawn_hashtable() {
+  if (!thread_state.pawn_hashtable)
+    thread_state.pawn_hashtable = static_cast<pawn_info*>(calloc(PAWN_HASH_ENTRIES, PAWN_ENTRY_BYTES));
+  return thread_state.pawn_hashtable != nullptr;
+}
+
+void free_pawn_hashtable() {
+  free(thread_state.pawn_hashtable);
+  thread_state.pawn_hashtable = nullptr;
+}
+
+int resize_hash_tables(int megabytes) {
+  const uint32_t transpositions = transpositions_for(megabytes);
+  if (transposition_table && transpositions == transposition_entries) return 1;
+  void* t = try_allocate_table(sizeof(tt_slot) * size_t{transpositions});
+  void* r = t ? try_allocate_table(sizeof(refutation_slot) * size_t{transpositions / 8}) : nullptr;
+  if (!r) {
+    free(t);
+    return 0;
+  }
+  free(transposition_table);
+  free(refutation_table);
+  transposition_table = static_cast<tt_slot*>(t);
+  refutation_table = static_cast<refutation_slot*>(r);
+  set_sizes(transpositions);
+  return 1;
+}
+
+int hash_megabytes() {
+  return static_cast<int>((size_t{transposition_entries} * sizeof(tt_slot)) >> 20);
+}
+
+int hash_megabytes_for_memory(int megabytes, int threads) {
+  // Per megabyte of transposition table an eighth as many refutation
+  // entries; the pawn tables are fixed, one per thread.
+  const double per_mb = 1.0 + sizeof(refutation_slot) / (8.0 * sizeof(tt_slot));
+  const double pawns = threads * (PAWN_ENTRY_BYTES * PAWN_HASH_ENTRIES) / 1048576.0;
+  int mb = 1;
+  while (mb * 2 <= MAX_HASH_MB && 2 * mb * per_mb + pawns <= megabytes) mb *= 2;
+  return mb;
+}
+
+void clear_hash_tables() {
+  zero_fill(transposition_table, sizeof(tt_slot) * size_t{transposition_entries});
+  zero_fill(refutation_table, sizeof(refutation_slot) * size_t{refutation_entries});
+  clear_pawn_hashtable();
+}
+
+int hash_full_permille() {
+  const uint32_t sample = std::min<uint32_t>(1000, transposition_entries);
+  int used = 0;
+  for (uint32_t i = 0; i < sample; i++)
+    if (load_tt(transposition_table[i]).flags != 0) used++;
+  return static_cast<int>(used * 1000 / sample);
+}
+
 void next_refutation_age() {
   if (refutation_age == 255) {
     refutation_age = 1;
-    for (uint32_t i = 0; i < REFUTATION_ENTRIES; i++) {
-      refutation_table[i].key = 0;
-      refutation_table[i].age = 0;
+    for (uint32_t i = 0; i < refutation_entries; i++) {
+      refutation_entry e = load_refutation(refutation_table[i]);
+      e.key = 0;
+      e.age = 0;
+      save_refutation(refutation_table[i], e);
     }
     return;
   }
@@ -109,13 +226,13 @@ void next_refutation_age() {
 
 int table_move(const board* b, uint8_t* from, uint8_t* to) {
   if (!transposition_table || !refutation_table) return 0;
-  const tt_entry& t = transposition_table[b->hash_key & hash_detail::TRANSPOSITION_MASK];
+  const tt_entry t = load_tt(hash_detail::transposition_slot(b->hash_key));
   if (t.key == b->hash_key && (t.flags & HAS_MOVE)) {
     *from = t.move_from;
     *to = t.move_to;
     return 1;
   }
-  const refutation_entry& r = refutation_table[b->hash_key & hash_detail::REFUTATION_MASK];
+  const refutation_entry r = load_refutation(hash_detail::refutation_slot_of(b->hash_key));
   if (r.key == b->hash_key && r.flags != 0) {
     *from = r.move_from;
     *to = r.move_to;

@@ -18,10 +18,14 @@ constexpr int HASH_MOVE_FOUND = 1;
 constexpr int REFUTATION_MOVE_FOUND = 2;
 constexpr int HASH_CUTOFF = 4;
 
+// Sizes at start-up; the Hash setting (resize_hash_tables) changes the first two.
 constexpr uint32_t TRANSPOSITION_ENTRIES = 1u << 21;
 constexpr uint32_t REFUTATION_ENTRIES = 1u << 18;
-constexpr uint32_t PAWN_HASH_ENTRIES = 1u << 13;
+constexpr uint32_t PAWN_HASH_ENTRIES = 1u << 13;  // per search thread, never resized
+constexpr int DEFAULT_HASH_MB = 32;                // the transposition table at start-up
+constexpr int MAX_HASH_MB = sizeof(void*) >= 8 ? 16384 : 1024;
 
+// An entry as the search reads it.
 struct tt_entry {
   uint64_t key;
   int32_t score;  // mate scores relative to this node
@@ -41,15 +45,94 @@ struct refutation_entry {
   uint8_t move_to;
 };
 
-static_assert(sizeof(tt_entry) == 16, "transposition entry is 16 bytes");
-static_assert(sizeof(refutation_entry) == (sizeof(void*) == 8 ? 24 : 20),
-              "refutation entry packs as 24 bytes on 64-bit builds, 20 on 32-bit builds");
+// A 64-bit value held as whole machine words (one on x86-64, two on i386),
+// each read and written in one access.
+struct table_word {
+  uintptr_t part[8 / sizeof(uintptr_t)];
+};
+
+inline uint64_t load_word(const table_word& w) {
+  uint64_t v = __atomic_load_n(&w.part[0], __ATOMIC_RELAXED);
+  if constexpr (sizeof(uintptr_t) < 8)
+    v |= uint64_t{__atomic_load_n(&w.part[sizeof(uintptr_t) < 8 ? 1 : 0], __ATOMIC_RELAXED)} << 32;
+  return v;
+}
+
+inline void store_word(table_word& w, uint64_t v) {
+  __atomic_store_n(&w.part[0], static_cast<uintptr_t>(v), __ATOMIC_RELAXED);
+  if constexpr (sizeof(uintptr_t) < 8)
+    __atomic_store_n(&w.part[sizeof(uintptr_t) < 8 ? 1 : 0], static_cast<uintptr_t>(v >> 32),
+                     __ATOMIC_RELAXED);
+}
+
+// The slots of the shared tables, written by every search thread without a
+// lock. The key is stored xor the data: a slot whose words come from two
+// stores that raced (or were read while one was under way) matches no
+// position's key and reads as a miss, so a torn entry never hands a search a
+// wrong move or score (and a move from a table is checked for legality anyway).
+// Data of a transposition slot: score, depth << 32, flags << 40, from << 48,
+// to << 56; of a refutation slot: score, depth << 32, age << 40,
+// flags << 48, from << 56, and the to-square in its own word.
+struct tt_slot {
+  table_word check;  // key ^ data
+  table_word data;
+};
+
+struct refutation_slot {
+  table_word check;  // key ^ data ^ to
+  table_word data;
+  uintptr_t to;
+};
+
+static_assert(sizeof(tt_slot) == 16, "transposition entry is 16 bytes");
+static_assert(sizeof(refutation_slot) == (sizeof(void*) == 8 ? 24 : 20),
+              "refutation entry is 24 bytes on 64-bit builds, 20 on 32-bit builds");
+
+inline tt_entry load_tt(const tt_slot& s) {
+  const uint64_t d = load_word(s.data);
+  return {load_word(s.check) ^ d, static_cast<int32_t>(static_cast<uint32_t>(d)), static_cast<int8_t>(d >> 32),
+          static_cast<uint8_t>(d >> 40), static_cast<uint8_t>(d >> 48), static_cast<uint8_t>(d >> 56)};
+}
+
+inline uint64_t tt_data(int32_t score, int8_t depth, uint8_t flags, uint8_t from, uint8_t to) {
+  return uint64_t{static_cast<uint32_t>(score)} | uint64_t{static_cast<uint8_t>(depth)} << 32 |
+         uint64_t{flags} << 40 | uint64_t{from} << 48 | uint64_t{to} << 56;
+}
+
+inline void save_tt(tt_slot& s, const tt_entry& e) {
+  const uint64_t d = tt_data(e.score, e.depth, e.flags, e.move_from, e.move_to);
+  store_word(s.data, d);
+  store_word(s.check, e.key ^ d);
+}
+
+inline refutation_entry load_refutation(const refutation_slot& s) {
+  const uint64_t d = load_word(s.data);
+  const uintptr_t to = __atomic_load_n(&s.to, __ATOMIC_RELAXED);
+  return {load_word(s.check) ^ d ^ to,          static_cast<int32_t>(static_cast<uint32_t>(d)),
+          static_cast<int8_t>(d >> 32),         static_cast<uint8_t>(d >> 40),
+          static_cast<uint8_t>(d >> 48),        static_cast<uint8_t>(d >> 56),
+          static_cast<uint8_t>(to)};
+}
+
+inline void save_refutation(refutation_slot& s, const refutation_entry& e) {
+  const uint64_t d = uint64_t{static_cast<uint32_t>(e.score)} | uint64_t{static_cast<uint8_t>(e.depth)} << 32 |
+                     uint64_t{e.age} << 40 | uint64_t{e.flags} << 48 | uint64_t{e.move_from} << 56;
+  store_word(s.data, d);
+  __atomic_store_n(&s.to, uintptr_t{e.move_to}, __ATOMIC_RELAXED);
+  store_word(s.check, e.key ^ d ^ e.move_to);
+}
 
 struct pawn_info;  // entry format belongs to the pawn evaluation
 
-extern tt_entry* transposition_table;
-extern refutation_entry* refutation_table;
+// Shared by all search threads; resized and cleared only between searches.
+extern tt_slot* transposition_table;
+extern refutation_slot* refutation_table;
+extern uint32_t transposition_entries;  // powers of two
+extern uint32_t refutation_entries;
+extern uint32_t transposition_mask;     // entries - 1
+extern uint32_t refutation_mask;
 
+// Main thread only (between searches).
 extern int hashing_enabled;
 extern uint8_t refutation_age;
 
@@ -63,10 +146,27 @@ void draw_zobrist_keys();
 void alloc_hash_tables();
 void free_hash_tables();
 
-namespace hash_detail {
+// The calling thread's pawn hash table (a helper's; the main thread's comes
+// with alloc_hash_tables). 0 when it cannot be had.
+int alloc_pawn_hashtable();
+void free_pawn_hashtable();
 
-constexpr uint64_t TRANSPOSITION_MASK = TRANSPOSITION_ENTRIES - 1;
-constexpr uint64_t REFUTATION_MASK = REFUTATION_ENTRIES - 1;
+// A transposition table of megabytes (rounded down to a power of two, at
+// least 1) and a refutation table of an eighth of its entries, both empty;
+// the Zobrist keys stay. 0 when the memory cannot be had: the old tables
+// are kept as they were. Between searches only.
+int resize_hash_tables(int megabytes);
+// Megabytes of the transposition table now.
+int hash_megabytes();
+// The transposition table for an xboard "memory" of megabytes for all tables
+// together, given the search threads' pawn tables.
+int hash_megabytes_for_memory(int megabytes, int threads);
+// Empties both shared tables and the calling thread's pawn table.
+void clear_hash_tables();
+// Used transposition entries per thousand, from a sample.
+int hash_full_permille();
+
+namespace hash_detail {
 
 // Mate scores are kept relative to the stored node, not to the root.
 inline int score_to_table(int score, int ply) {
@@ -94,6 +194,13 @@ inline bool refutation_cutoff(const refutation_entry& r, int8_t depth, int* alph
   return false;
 }
 
+inline tt_slot& transposition_slot(uint64_t key) {
+  return transposition_table[static_cast<uint32_t>(key) & transposition_mask];
+}
+inline refutation_slot& refutation_slot_of(uint64_t key) {
+  return refutation_table[static_cast<uint32_t>(key) & refutation_mask];
+}
+
 }  // namespace hash_detail
 
 // Probes and stores are inline: every node makes them, and the callers'
@@ -109,8 +216,8 @@ inline int probe_hash(int depth, const board* b, uint8_t hash_move[2], uint8_t r
   const uint64_t key = b->hash_key;
   const int8_t d = static_cast<int8_t>(depth);
   using namespace hash_detail;
-  const tt_entry& t = transposition_table[key & TRANSPOSITION_MASK];
-  const refutation_entry& r = refutation_table[key & REFUTATION_MASK];
+  const tt_entry t = load_tt(transposition_slot(key));
+  const refutation_entry r = load_refutation(refutation_slot_of(key));
 
   // 2. Transposition miss: only the refutation table can help.
   if (t.key != key) {
@@ -181,16 +288,22 @@ inline void store_hash(int depth, const board* b, const move* m, int has_move, i
   // 1. Results of an interrupted search never enter the table.
   if (!hashing_enabled || search_aborted) return;
 
-  // 2. Always replace.
-  tt_entry& e = transposition_table[b->hash_key & hash_detail::TRANSPOSITION_MASK];
-  e.key = b->hash_key;
+  // 2. Always replace; without a move the slot's old move bytes stay.
+  tt_slot& slot = hash_detail::transposition_slot(b->hash_key);
+  uint8_t from, to;
   if (has_move) {
-    e.move_from = static_cast<uint8_t>(m->from_square);
-    e.move_to = static_cast<uint8_t>(m->to_square);
+    from = static_cast<uint8_t>(m->from_square);
+    to = static_cast<uint8_t>(m->to_square);
+  } else {
+    const uint64_t old = load_word(slot.data);
+    from = static_cast<uint8_t>(old >> 48);
+    to = static_cast<uint8_t>(old >> 56);
   }
-  e.flags = bound ? static_cast<uint8_t>(bound | (has_move ? HAS_MOVE : 0)) : 0;
-  e.score = hash_detail::score_to_table(score, ply);
-  e.depth = static_cast<int8_t>(depth);
+  const uint8_t flags = bound ? static_cast<uint8_t>(bound | (has_move ? HAS_MOVE : 0)) : 0;
+  const uint64_t data = tt_data(hash_detail::score_to_table(score, ply), static_cast<int8_t>(depth), flags,
+                                from, to);
+  store_word(slot.data, data);
+  store_word(slot.check, b->hash_key ^ data);
 }
 
 inline void store_refutation(int depth, const board* b, const move* m, int ply, int score) {
@@ -198,15 +311,15 @@ inline void store_refutation(int depth, const board* b, const move* m, int ply, 
   if (!hashing_enabled || search_aborted) return;
 
   // 2. A deeper entry of the current search survives.
-  refutation_entry& e = refutation_table[b->hash_key & hash_detail::REFUTATION_MASK];
-  if (static_cast<int8_t>(depth) < e.depth && e.age >= refutation_age && e.flags != 0) return;
-  e.flags = LOWER_BOUND;
-  e.key = b->hash_key;
-  e.move_from = static_cast<uint8_t>(m->from_square);
-  e.move_to = static_cast<uint8_t>(m->to_square);
-  e.score = hash_detail::score_to_table(score, ply);
-  e.depth = static_cast<int8_t>(depth);
-  e.age = refutation_age;
+  refutation_slot& slot = hash_detail::refutation_slot_of(b->hash_key);
+  const uint64_t old = load_word(slot.data);
+  const int8_t old_depth = static_cast<int8_t>(old >> 32);
+  const uint8_t old_age = static_cast<uint8_t>(old >> 40);
+  const uint8_t old_flags = static_cast<uint8_t>(old >> 48);
+  if (static_cast<int8_t>(depth) < old_depth && old_age >= refutation_age && old_flags != 0) return;
+  save_refutation(slot, {b->hash_key, hash_detail::score_to_table(score, ply), static_cast<int8_t>(depth),
+                         refutation_age, LOWER_BOUND, static_cast<uint8_t>(m->from_square),
+                         static_cast<uint8_t>(m->to_square)});
 }
 
 void next_refutation_age();
@@ -224,7 +337,7 @@ constexpr bool HAS_PREFETCH = sizeof(void*) >= 8;
 
 inline void prefetch_hash_key(uint64_t key) {
   if (!transposition_table || !refutation_table) return;
-  __builtin_prefetch(&transposition_table[key & (TRANSPOSITION_ENTRIES - 1)]);
-  __builtin_prefetch(&refutation_table[key & (REFUTATION_ENTRIES - 1)]);
+  __builtin_prefetch(&hash_detail::transposition_slot(key));
+  __builtin_prefetch(&hash_detail::refutation_slot_of(key));
 }
 inline void prefetch_hash(const board* b) { prefetch_hash_key(b->hash_key); }

@@ -19,6 +19,7 @@
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -134,7 +135,7 @@ void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
 // the console lists every root move of the best score.
 void print_thinking_line(int depth, const std::vector<root_move_entry>& list, board* b) {
   std::printf("%d %d %d %u ", depth, protocol_score(best_so_far),
-              elapsed_since(search_start_ms) / 10, thread_state.nodes_searched);
+              elapsed_since(search_start_ms) / 10, nodes_all_threads());
   for (const root_move_entry& e : list) {
     if (e.score != best_so_far) continue;
     const move m = root_move(b, e);
@@ -231,7 +232,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   depth_researches = 0;
   depth_fail_lows = 0;
 
-  // 4. Root in check.
+  // 4. Root in check. The helper threads search the same root until this
+  // search ends.
   const bool root_in_check = in_check(b, b->side_to_move);
   if (analysing()) {
     root_legal_moves = count_legal(b, list);
@@ -242,6 +244,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   const int lines = std::clamp(multi_pv, 1, MULTI_PV_MAX);
   top_scores top;
   top.lines = static_cast<size_t>(lines);
+  start_helpers(b, list.data(), static_cast<int>(list.size()), depth_limit);
 
   // 5. Depth 2 with the full window (depth 1 when that is the limit).
   int depth = depth_limit < 2 ? 1 : 2;
@@ -419,7 +422,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     }
   }
 
-  // End of the call.
+  // End of the call: the helpers stop, their counters join ours.
+  stop_helpers();
   // 1. The unfinished depth was thought in vain.
   if (aborted && thinking()) {
     std::printf("Search aborted.\n");

@@ -40,6 +40,11 @@ void unmake_null_move(board* b, int saved_passant) {
 bool poll_search(board* b) {
   if (search_aborted) return true;
   thread_state.last_poll_nodes = thread_state.nodes_searched;
+  if (thread_state.helper) {
+    // The clock and the input are the main thread's; a helper shows its count.
+    thread_state.published_nodes.store(thread_state.nodes_searched, std::memory_order_relaxed);
+    return false;
+  }
   if (time_check())
     search_aborted = 1;
   else if ((ponder_enabled || xboard_mode) && search_input_poll)  // xboard's move-now and game-ending commands too

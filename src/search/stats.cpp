@@ -30,3 +30,23 @@ void reset_search_statistics() {
   thread_state.pawn_hash_probes = 0;
   thread_state.pawn_hash_hits = 0;
 }
+
+void add_thread_statistics(search_thread* h) {
+  search_thread& t = thread_state;
+  for (auto field : {&search_thread::nodes_searched, &search_thread::quiescence_nodes,
+                     &search_thread::futility_pruned, &search_thread::hash_probes,
+                     &search_thread::hash_cutoffs, &search_thread::hash_move_hits,
+                     &search_thread::hash_bound_hits, &search_thread::hash_null_hints,
+                     &search_thread::pawn_hash_probes, &search_thread::pawn_hash_hits}) {
+    t.*field += h->*field;
+    h->*field = 0;
+  }
+  for (auto field : {&search_thread::null_move_tries, &search_thread::null_move_cutoffs,
+                     &search_thread::lmr_tries, &search_thread::lmr_accepted,
+                     &search_thread::beta_cutoffs, &search_thread::first_move_cutoffs}) {
+    t.*field += h->*field;
+    h->*field = 0;
+  }
+  h->last_poll_nodes = 0;
+  h->published_nodes.store(0, std::memory_order_relaxed);
+}

@@ -5,6 +5,7 @@
 // search/state.h and shell/settings.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct killer_entry;
@@ -15,6 +16,8 @@ struct pawn_info;
 extern const pawn_info no_pawn_record;
 
 struct search_thread {
+  int helper{};  // 0 for the main thread, 1, 2, ... for the helpers
+
   // Counters of the running search, zeroed by reset_search_statistics when
   // the root move list is built. Kept unsigned so long searches wrap instead
   // of overflowing; read them through counter_value (search/stats.h).
@@ -29,6 +32,9 @@ struct search_thread {
   uint32_t last_poll_nodes{};   // nodes_searched at the last poll
   uint32_t pawn_hash_probes{};  // pawn hash table use
   uint32_t pawn_hash_hits{};
+  // A helper's nodes_searched as of its last poll, read by the main thread
+  // while the search runs (search/threads.h, nodes_all_threads).
+  std::atomic<uint32_t> published_nodes{};
 
   // Counted since start-up, never reset; 64-bit so that the printed rates
   // stay right in a long session.

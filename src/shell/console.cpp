@@ -16,8 +16,10 @@
 #include "game/turn.h"
 #include "game/uci.h"
 #include "game/xboard.h"
+#include "search/hash.h"
 #include "search/picker.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/bench.h"
 #include "shell/log.h"
@@ -45,6 +47,8 @@ void show_help() {
   printf("humanwhite                Human plays white (default)\n");
   printf("engineblack               Computer plays black (default)\n");
   printf("humanblack                Human plays black\n");
+  printf("threads N                 Search with N threads (1 to %d)\n", MAX_SEARCH_THREADS);
+  printf("hash N                    Transposition table of N megabytes\n");
   printf("uci                       Enter UCI mode\n");
   printf("xboard                    Enter xboard mode\n\n");
   printf("?                         Show help\n");
@@ -85,6 +89,36 @@ void show_history(const board* b) {
     printf(" %s", text);
     if (!white || i + 1 == b->half_move_number) printf("\n");
   }
+}
+
+// A whole number after the command word, nothing after it.
+bool read_argument(const char* line, size_t word, long long lo, long long hi, long long* value) {
+  const char* p = line + word;
+  return p[0] == ' ' && read_number(&p, lo, hi, value) && only_blanks(p);
+}
+
+void threads_command(const char* line) {
+  long long n = 0;
+  if (!read_argument(line, 7, 1, MAX_SEARCH_THREADS, &n)) {
+    printf("Command takes the form: threads N (1 to %d)\n", MAX_SEARCH_THREADS);
+    return;
+  }
+  if (!set_search_threads(static_cast<int>(n)))
+    printf("Could not start %lld threads.\n", n);
+  printf("Searching with %d thread%s.\n", search_threads(), search_threads() == 1 ? "" : "s");
+}
+
+void hash_command(const char* line) {
+  long long mb = 0;
+  if (!read_argument(line, 4, 1, MAX_HASH_MB, &mb)) {
+    printf("Command takes the form: hash N (megabytes, 1 to %d)\n", MAX_HASH_MB);
+    return;
+  }
+  if (!resize_hash_tables(static_cast<int>(mb))) printf("Not enough memory for %lld MB.\n", mb);
+  printf("size of refutation table = %d kb\n",
+         static_cast<int>(sizeof(refutation_slot) * size_t{refutation_entries} / 1024));
+  printf("size of transposition table = %d kb\n",
+         static_cast<int>(sizeof(tt_slot) * size_t{transposition_entries} / 1024));
 }
 
 void show_settings(const board* b, const loop_state& state) {
@@ -300,6 +334,10 @@ void console_command(char* line, board* b, loop_state& state) {
       printf("Faulty depth specified.\n");
   } else if (strncmp(line, "strength", 8) == 0) {
     strength_command(line);
+  } else if (strncmp(line, "threads", 7) == 0) {
+    threads_command(line);
+  } else if (strncmp(line, "hash", 4) == 0) {
+    hash_command(line);
   } else if (line[0] != '\0' &&
              handle_move_line(line, b, state.game_started, state.ponder_done) == 1) {
     engine_reply(b, state.game_started, state.in_book, state.ponder_done);

@@ -14,6 +14,7 @@
 #include "game/xboard.h"
 #include "search/hash.h"
 #include "search/picker.h"
+#include "search/threads.h"
 #include "shell/console.h"
 #include "shell/input.h"
 #include "shell/log.h"
@@ -132,6 +133,7 @@ void command_loop() {
     if (!xboard_mode && !uci_mode) prompt();
   }
 
+  end_search_threads();
   free_killer_table();
   free_game_record();
   free_hash_tables();

@@ -340,8 +340,8 @@ int sequential_perft(board* b, int depth) {
 
 // Everything a perft run writes besides its count.
 struct run_state {
-  std::vector<tt_entry> transposition;
-  std::vector<refutation_entry> refutation;
+  std::vector<tt_slot> transposition;
+  std::vector<refutation_slot> refutation;
   std::vector<uint32_t> history;
   std::vector<killer_entry> killers;
   std::vector<repetition_entry> repetitions;
@@ -352,8 +352,8 @@ struct run_state {
 
 run_state capture_state(const board& b) {
   run_state s;
-  s.transposition.assign(transposition_table, transposition_table + TRANSPOSITION_ENTRIES);
-  s.refutation.assign(refutation_table, refutation_table + REFUTATION_ENTRIES);
+  s.transposition.assign(transposition_table, transposition_table + transposition_entries);
+  s.refutation.assign(refutation_table, refutation_table + refutation_entries);
   s.history.assign(&thread_state.history_table[0][0][0], &thread_state.history_table[0][0][0] + 2 * 64 * 64);
   s.killers.assign(thread_state.killer_table, thread_state.killer_table + thread_state.killer_table_size);
   s.repetitions.assign(thread_state.repetition_list, thread_state.repetition_list + thread_state.repetition_list_size);

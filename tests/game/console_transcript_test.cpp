@@ -30,6 +30,8 @@ const std::string HELP =
     "humanwhite                Human plays white (default)\n"
     "engineblack               Computer plays black (default)\n"
     "humanblack                Human plays black\n"
+    "threads N                 Search with N threads (1 to 256)\n"
+    "hash N                    Transposition table of N megabytes\n"
     "uci                       Enter UCI mode\n"
     "xboard                    Enter xboard mode\n\n"
     "?                         Show help\n"

@@ -21,6 +21,7 @@
 #include "search/picker.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/input.h"
 #include "shell/settings.h"
@@ -134,7 +135,12 @@ TEST_F(Uci, UciAnswersIdOptionsAndUciok) {
             "option name UCI_AnalyseMode type check default false\n"
             "option name UCI_LimitStrength type check default false\n"
             "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
-            "uciok\n");
+            "option name Threads type spin default 1 min 1 max 256\n"
+            "option name Hash type spin default 32 min 1 max " +
+                std::to_string(MAX_HASH_MB) +
+                "\n"
+                "option name Clear Hash type button\n"
+                "uciok\n");
   EXPECT_EQ(run("  isready \t"), "readyok\n");
   EXPECT_EQ(run("register later"), "");
   EXPECT_EQ(run(""), "");
@@ -270,7 +276,7 @@ TEST_F(Uci, InfoLinesAndOneBestmove) {
   run("position startpos moves e2e4 c7c5 g1f3");
   const std::vector<std::string> lines = text_lines(run("go depth 5"));
   ASSERT_GE(lines.size(), 2u);
-  const std::regex info("info depth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
+  const std::regex info("info depth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
   // One line per completed depth, 2 to 5, none twice: the search ended with
   // its last depth, whose line says it all.
   ASSERT_EQ(lines.size(), 5u);
@@ -636,7 +642,11 @@ TEST_F(Uci, BadLinesAreAnsweredAndChangeNothing) {
       {"debug", "info string debug takes on or off\n"},
       {"debug maybe", "info string debug takes on or off\n"},
       {"setoption", "info string setoption takes: setoption name <id> [value <x>]\n"},
-      {"setoption name Hash value 64", "info string unknown option Hash\n"},
+      {"setoption name Hashes value 64", "info string unknown option Hashes\n"},
+      {"setoption name Threads value 0", "info string option Threads takes a number from 1 to 256\n"},
+      {"setoption name Threads value 257", "info string option Threads takes a number from 1 to 256\n"},
+      {"setoption name threads value two", "info string option threads takes a number from 1 to 256\n"},
+      {"setoption name Threads", "info string option Threads takes a number from 1 to 256\n"},
       {"setoption name OwnBook value maybe", "info string option OwnBook takes true or false\n"},
       {"setoption name ponder", "info string option ponder takes true or false\n"},
       {"setoption name Move Overhead value 9999",
@@ -655,6 +665,15 @@ TEST_F(Uci, BadLinesAreAnsweredAndChangeNothing) {
     EXPECT_TRUE(same_position(b_, before));
     EXPECT_EQ(running_, 1);
   }
+  const std::string hash_range =
+      "info string option Hash takes a number from 1 to " + std::to_string(MAX_HASH_MB) + "\n";
+  for (const std::string line : {"setoption name Hash value 0", "setoption name Hash value 99999999",
+                                 "setoption name Hash value 1e3", "setoption name Hash"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(run(line), hash_range);
+  }
+  EXPECT_EQ(search_threads(), 1);
+  EXPECT_EQ(hash_megabytes(), DEFAULT_HASH_MB);
   // Words that are no number are reported; the search still answers.
   const std::string out = run("go depth x wtime -- nodes 0 frobnicate depth 2");
   EXPECT_EQ(out.rfind("info string go: depth takes a number, ignored\n"

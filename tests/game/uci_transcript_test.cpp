@@ -27,6 +27,10 @@ const std::string UCI_ANSWER =
     "option name UCI_AnalyseMode type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
+    "option name Threads type spin default 1 min 1 max 256\n" +
+    std::string(sizeof(void*) == 8 ? "option name Hash type spin default 32 min 1 max 16384\n"
+                                   : "option name Hash type spin default 32 min 1 max 1024\n") +
+    "option name Clear Hash type button\n"
     "uciok\n";
 
 // Output after the start-up lines, which stay as in every mode.
@@ -269,7 +273,7 @@ TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
       "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 a7a1 g8f6\n"
       "hello there\n" +
       std::string(20000, 'x') +
-      "\nsetoption name Hash value 128\n"
+      "\nsetoption name Hashes value 128\n"
       "setoption name OwnBook value perhaps\n"
       "go depth two\n"
       "quit\n",
@@ -282,7 +286,7 @@ TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
       "info string illegal move a7a1, position refused",
       "info string unknown command: hello there",
       "info string line too long (more than 16382 characters), ignored",
-      "info string unknown option Hash",
+      "info string unknown option Hashes",
       "info string option OwnBook takes true or false",
       "info string go: depth takes a number, ignored",
       "info string go: unknown word two, ignored",

@@ -25,7 +25,7 @@ const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 const std::string FEATURES =
     "feature option=\"Strength -spin 2000 1000 2000\"\n"
     "feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"Quelmark 0.80 ZQ\" "
-    "colors=1 reuse=1 time=1 draw=1 sigint=0 sigterm=1 done=1\n";
+    "colors=1 reuse=1 time=1 draw=1 sigint=0 sigterm=1 smp=1 memory=1 done=1\n";
 
 // Output after the start-up lines.
 std::string after_start(const std::string& out) {

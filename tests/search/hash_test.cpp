@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/types.h"
+#include "board/tables.h"
 #include "search/hash.h"
 #include "search/state.h"
 
@@ -24,11 +25,24 @@ class HashTables : public ::testing::Test {
     b.piece_count[WHITE] = b.piece_count[BLACK] = 7;
     b.hash_key = 0x9e3779b97f4a7c15ull ^ (next_key++ * 0x100000001b3ull);
     // Both slots of this key start empty for every test.
-    tt() = tt_entry{};
-    rt() = refutation_entry{};
+    tts() = tt_slot{};
+    rts() = refutation_slot{};
   }
-  tt_entry& tt() { return transposition_table[b.hash_key & (TRANSPOSITION_ENTRIES - 1)]; }
-  refutation_entry& rt() { return refutation_table[b.hash_key & (REFUTATION_ENTRIES - 1)]; }
+  tt_slot& tts() { return hash_detail::transposition_slot(b.hash_key); }
+  refutation_slot& rts() { return hash_detail::refutation_slot_of(b.hash_key); }
+  tt_entry tt() { return load_tt(tts()); }
+  refutation_entry rt() { return load_refutation(rts()); }
+  // Another position's key in this key's slot.
+  void spoil_tt_key() {
+    tt_entry e = tt();
+    e.key = ~b.hash_key;
+    save_tt(tts(), e);
+  }
+  void spoil_rt_key() {
+    refutation_entry e = rt();
+    e.key = ~b.hash_key;
+    save_refutation(rts(), e);
+  }
 
   static move mv(int from, int to) {
     move m{};
@@ -184,7 +198,7 @@ TEST_F(HashTables, NullMoveHint) {
 TEST_F(HashTables, RefutationTableOnTranspositionMiss) {
   const move r = mv(10, 26);
   store_refutation(6, &b, &r, 0, 120);
-  tt().key = ~b.hash_key;
+  spoil_tt_key();
   probe_out o = probe(6, -50, 100);
   EXPECT_EQ(o.result, HASH_CUTOFF);
   EXPECT_EQ(o.score, 120);
@@ -196,7 +210,7 @@ TEST_F(HashTables, RefutationTableOnTranspositionMiss) {
   o = probe(7, -50, 100);
   EXPECT_EQ(o.result, REFUTATION_MOVE_FOUND);
   EXPECT_EQ(o.alpha, -50);
-  rt().key = ~b.hash_key;
+  spoil_rt_key();
   EXPECT_EQ(probe(6, -50, 100).result, 0);
 }
 
@@ -222,7 +236,9 @@ TEST_F(HashTables, RefutationReplacement) {
   store_refutation(6, &b, &second, 0, 200);
   EXPECT_EQ(rt().move_from, 3);
   // Shallower over an entry of an older search replaces.
-  rt().age = static_cast<uint8_t>(refutation_age - 1);
+  refutation_entry older = rt();
+  older.age = static_cast<uint8_t>(refutation_age - 1);
+  save_refutation(rts(), older);
   store_refutation(2, &b, &first, 0, 50);
   EXPECT_EQ(rt().move_from, 1);
   EXPECT_EQ(rt().depth, 2);
@@ -234,16 +250,16 @@ TEST_F(HashTables, NothingStoredWhileAbortedOrDisabled) {
   const move m = mv(5, 6);
   store_hash(4, &b, &m, 1, EXACT, 0, 77);
   store_refutation(4, &b, &m, 0, 77);
-  const tt_entry t = tt();
-  const refutation_entry r = rt();
+  const tt_slot t = tts();
+  const refutation_slot r = rts();
   const move other = mv(7, 8);
   for (int aborted : {1, 0}) {
     search_aborted = aborted;
     hashing_enabled = aborted;  // each switch alone must block the stores
     store_hash(9, &b, &other, 1, LOWER_BOUND, 0, 500);
     store_refutation(9, &b, &other, 0, 500);
-    EXPECT_EQ(memcmp(&t, &tt(), sizeof t), 0);
-    EXPECT_EQ(memcmp(&r, &rt(), sizeof r), 0);
+    EXPECT_EQ(memcmp(&t, &tts(), sizeof t), 0);
+    EXPECT_EQ(memcmp(&r, &rts(), sizeof r), 0);
   }
   search_aborted = 0;
   hashing_enabled = 0;
@@ -275,6 +291,87 @@ TEST_F(HashTables, AgeWrapsAfter255SearchesAndClearsTheTable) {
   store_refutation(1, &b, &m, 0, 5);
   EXPECT_EQ(rt().key, b.hash_key);
   EXPECT_EQ(rt().depth, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two threads' stores met in one slot: the words of one entry with those of
+// another (a race, or a read while a store was under way). Such a slot must
+// match neither position.
+TEST(HashSlots, AMixOfTwoStoresMatchesNoKey) {
+  const tt_entry a{0x0123456789abcdefull, 250, 7, EXACT | HAS_MOVE, 12, 28};
+  const tt_entry b{0x0123456789abcdefull ^ (0x5ull << 40), -40, 3, LOWER_BOUND | HAS_MOVE, 52, 36};
+  tt_slot sa{}, sb{};
+  save_tt(sa, a);
+  save_tt(sb, b);
+  EXPECT_EQ(load_tt(sa).key, a.key);
+  EXPECT_EQ(load_tt(sa).score, 250);
+  EXPECT_EQ(load_tt(sb).move_to, 36);
+  tt_slot mixed = sa;
+  mixed.data = sb.data;
+  EXPECT_NE(load_tt(mixed).key, a.key);
+  EXPECT_NE(load_tt(mixed).key, b.key);
+  // On i386 each 64-bit word is two: half a word from the other store too.
+  if (sizeof(uintptr_t) < 8) {
+    mixed = sa;
+    mixed.data.part[0] = sb.data.part[0];
+    EXPECT_NE(load_tt(mixed).key, a.key);
+  }
+
+  const refutation_entry r{0x0fedcba987654321ull, 90, 5, 3, LOWER_BOUND, 8, 16};
+  const refutation_entry q{0x0fedcba987654321ull ^ (0x9ull << 44), 90, 5, 3, LOWER_BOUND, 8, 24};
+  refutation_slot sr{}, sq{};
+  save_refutation(sr, r);
+  save_refutation(sq, q);
+  const refutation_entry back = load_refutation(sr);
+  EXPECT_EQ(back.key, r.key);
+  EXPECT_EQ(back.age, 3);
+  EXPECT_EQ(back.move_to, 16);
+  refutation_slot torn = sr;
+  torn.to = sq.to;  // only the to-square differs
+  EXPECT_NE(load_refutation(torn).key, r.key);
+  EXPECT_NE(load_refutation(torn).key, q.key);
+}
+
+// The Hash setting: powers of two, a refutation table of an eighth of the
+// entries, a working table at every size, the default back at the end.
+TEST(HashSlots, ResizeKeepsTheTablesWorking) {
+  testing::internal::CaptureStdout();
+  alloc_hash_tables();
+  testing::internal::GetCapturedStdout();
+  const uint64_t zobrist = zobrist_side;
+  for (int mb : {1, 3, 64, DEFAULT_HASH_MB}) {
+    SCOPED_TRACE(mb);
+    ASSERT_EQ(resize_hash_tables(mb), 1);
+    const int rounded = mb == 3 ? 2 : mb;
+    EXPECT_EQ(hash_megabytes(), rounded);
+    EXPECT_EQ(transposition_entries, static_cast<uint32_t>(rounded) << 16);
+    EXPECT_EQ(refutation_entries, transposition_entries / 8);
+    EXPECT_EQ(hash_full_permille(), 0);
+    board b{};
+    b.hash_key = 0xfeedfacecafebeefull;
+    const move m{};
+    store_hash(4, &b, &m, 1, EXACT, 0, 33);
+    uint8_t from = 99, to = 99;
+    EXPECT_EQ(table_move(&b, &from, &to), 1);
+    clear_hash_tables();
+    EXPECT_EQ(table_move(&b, &from, &to), 0);
+  }
+  EXPECT_EQ(zobrist_side, zobrist);  // positions keep their keys
+  EXPECT_EQ(transposition_entries, TRANSPOSITION_ENTRIES);
+  EXPECT_EQ(refutation_entries, REFUTATION_ENTRIES);
+}
+
+// xboard's "memory" counts every table; what a GUI sends by default (64)
+// keeps the start-up sizes.
+TEST(HashSlots, MemoryForAllTables) {
+  EXPECT_EQ(hash_megabytes_for_memory(64, 1), 32);
+  EXPECT_EQ(hash_megabytes_for_memory(256, 4), 128);
+  EXPECT_EQ(hash_megabytes_for_memory(37, 1), 16);
+  EXPECT_EQ(hash_megabytes_for_memory(1, 1), 1);
+  EXPECT_EQ(hash_megabytes_for_memory(1 << 20, 1), MAX_HASH_MB);
 }
 
 }  // namespace

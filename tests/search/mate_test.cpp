@@ -9,6 +9,7 @@
 #include "search/iterate.h"
 #include "search/report.h"
 #include "search/stats.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "support/root_search.h"
 #include "support/search_fixture.h"
@@ -56,6 +57,31 @@ TEST(Mate, IterativeDeepeningFindsTheMateAndStops) {
       EXPECT_TRUE(move_forces_mate(&b, chosen, c.moves)) << square_pair(chosen);
     }
   }
+  set_clock_source(nullptr);
+}
+
+// With helper threads feeding the tables the main thread still stops on the
+// mate and plays a move that forces it (the scores may come from a helper's
+// entry, so only the chosen move is held to the solver).
+TEST(Mate, FoundWithFourThreads) {
+  ASSERT_EQ(set_search_threads(4), 1);
+  for (const MateCase& c : cases) {
+    SCOPED_TRACE(c.fen);
+    board b = root_board(c.fen);
+    const root_run r = run_root(&b, 20, MODE_THINK);
+    EXPECT_TRUE(c.moves > 0 ? best_so_far > MATE_BOUND : best_so_far < -MATE_BOUND) << best_so_far;
+    EXPECT_LT(r.depth, 20);
+    root_move_entry* list = static_cast<root_move_entry*>(std::malloc(sizeof(root_move_entry) * r.list.size()));
+    std::copy(r.list.begin(), r.list.end(), list);
+    move chosen{};
+    testing::internal::CaptureStdout();
+    search_report(&b, list, static_cast<int>(r.list.size()), &chosen, 1, r.nodes_last, r.nodes_earlier);
+    testing::internal::GetCapturedStdout();
+    if (c.moves > 0) {
+      EXPECT_TRUE(move_forces_mate(&b, chosen, c.moves)) << square_pair(chosen);
+    }
+  }
+  set_search_threads(1);
   set_clock_source(nullptr);
 }
 

@@ -35,7 +35,7 @@ void play(board* b, int from, int to) {
 
 int sq(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
 
-const tt_entry& tt_of(const board& b) { return transposition_table[b.hash_key & (TRANSPOSITION_ENTRIES - 1)]; }
+tt_entry tt_of(const board& b) { return load_tt(hash_detail::transposition_slot(b.hash_key)); }
 
 }  // namespace
 

@@ -36,8 +36,8 @@ board search_position(const char* fen) {
   board b;
   std::memset(&b, 0, sizeof b);
   EXPECT_TRUE(set_board_from_fen(&b, fen)) << fen;
-  std::memset(transposition_table, 0, sizeof(tt_entry) * TRANSPOSITION_ENTRIES);
-  std::memset(refutation_table, 0, sizeof(refutation_entry) * REFUTATION_ENTRIES);
+  std::memset(transposition_table, 0, sizeof(tt_slot) * transposition_entries);
+  std::memset(refutation_table, 0, sizeof(refutation_slot) * refutation_entries);
   std::memset(thread_state.pawn_hashtable, 0, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
   std::memset(thread_state.killer_table, 0, sizeof(killer_entry) * static_cast<size_t>(thread_state.killer_table_size));
   clear_move_history();

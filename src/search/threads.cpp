@@ -1,0 +1,242 @@
+#include "search/threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "game/record.h"
+#include "search/hash.h"
+#include "search/picker.h"
+#include "search/search.h"
+#include "search/state.h"
+#include "search/stats.h"
+#include "search/thread.h"
+
+namespace {
+
+constexpr int ILLEGAL = KING_CAPTURE_SCORE;
+
+struct helper {
+  std::thread thread;
+  search_thread* record = nullptr;  // the helper's thread_state, once it runs
+  int index = 0;                    // 1, 2, ...: the main thread is 0
+  bool leave = false;               // end the thread
+  bool failed = false;              // its tables could not be had
+  uint64_t seen = 0;                // the last job it took
+};
+
+// The job of the running search, written by the main thread while every
+// helper is idle and read by the helpers after they wake.
+struct helper_job {
+  board root{};
+  std::vector<root_move_entry> list;
+  int depth_limit = 0;
+  int killer_size = 0;
+  std::vector<repetition_entry> repetitions;  // the game's, up to the root
+};
+
+std::mutex pool_mutex;
+std::condition_variable wake;  // a new job, or a helper must leave
+std::condition_variable done;  // a helper went idle or started
+// Never destroyed: a fatal exit must not meet joinable threads in a destructor.
+std::vector<std::unique_ptr<helper>>& helpers = *new std::vector<std::unique_ptr<helper>>;
+helper_job job;
+uint64_t job_number = 0;
+int busy = 0;  // helpers still on the current job
+bool running = false;
+int wanted_threads = 1;
+
+// The root move's record, undo fields from the board.
+move root_move(const board* b, const root_move_entry& e) {
+  move m{};
+  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
+  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
+  m.moving_piece = static_cast<int8_t>(e.type);
+  m.move_type = static_cast<uint8_t>(e.move_type);
+  fill_undo(b, &m);
+  return m;
+}
+
+// Depth after depth over the root moves with a full window, the best of the
+// last depth first. Odd helpers start a ply deeper than the main thread, so
+// the threads spread over two depths instead of repeating one search.
+void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit, int index) {
+  clear_history_table();
+  clear_move_history();
+  reset_search_statistics();
+  std::vector<int> order(list.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
+  for (int depth = 2 + (index & 1); depth <= depth_limit; depth++) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return list[x].score > list[y].score; });
+    int alpha = -MATE_SCORE;
+    const int beta = MATE_SCORE;
+    bool first = true;
+    for (int i : order) {
+      root_move_entry& e = list[i];
+      if (e.score == -ILLEGAL) continue;
+      move m = root_move(b, e);
+      make_move(b, &m, depth);
+      move scratch{};
+      int v;
+      if (first) {
+        v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+      } else {
+        v = -alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, 1, 0, 0, 0, 0, &scratch);
+        if (v > alpha && v != -ILLEGAL)
+          v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+      }
+      unmake_move(b, &m, depth);
+      if (search_aborted) return;
+      if (v == -ILLEGAL) {
+        e.score = -ILLEGAL;  // never searched again
+        continue;
+      }
+      first = false;
+      e.score = v;
+      if (v > alpha) alpha = v;
+    }
+    if (first) return;  // no legal move
+  }
+}
+
+void helper_main(helper* h, int killer_size) {
+  thread_state.helper = h->index;
+  alloc_killer_table((killer_size - 1) / 2);
+  const bool ready = alloc_pawn_hashtable() && thread_state.killer_table;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    h->record = &thread_state;
+    h->failed = !ready;
+    if (!ready) h->leave = true;
+  }
+  done.notify_all();
+  board b{};
+  std::vector<root_move_entry> list;
+  for (;;) {
+    int depth_limit = 0;
+    {
+      std::unique_lock<std::mutex> lock(pool_mutex);
+      wake.wait(lock, [h] { return h->leave || h->seen != job_number; });
+      if (h->leave) break;
+      h->seen = job_number;
+      b = job.root;
+      list = job.list;
+      depth_limit = job.depth_limit;
+      // The game's keys up to the root: draws by repetition hold in the
+      // helper's search as in the main thread's.
+      copy_repetition_list(job.repetitions.data(), static_cast<int>(job.repetitions.size()), 1000);
+    }
+    helper_search(&b, list, depth_limit, h->index);
+    thread_state.published_nodes.store(thread_state.nodes_searched, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(pool_mutex);
+      --busy;
+    }
+    done.notify_all();
+  }
+  free_killer_table();
+  free_pawn_hashtable();
+  free_repetition_list();
+}
+
+// Starts or ends helpers until there are n - 1; the pool is idle.
+int resize_pool(int n) {
+  int ok = 1;
+  while (static_cast<int>(helpers.size()) > n - 1) {
+    std::unique_ptr<helper> h = std::move(helpers.back());
+    helpers.pop_back();
+    {
+      std::lock_guard<std::mutex> lock(pool_mutex);
+      h->leave = true;
+    }
+    wake.notify_all();
+    h->thread.join();
+  }
+  while (static_cast<int>(helpers.size()) < n - 1) {
+    auto h = std::make_unique<helper>();
+    h->index = static_cast<int>(helpers.size()) + 1;
+    h->seen = job_number;
+    helper* raw = h.get();
+    try {
+      h->thread = std::thread(helper_main, raw, thread_state.killer_table_size);
+    } catch (const std::system_error&) {
+      ok = 0;
+      break;
+    }
+    bool failed = false;
+    {
+      std::unique_lock<std::mutex> lock(pool_mutex);
+      done.wait(lock, [raw] { return raw->record != nullptr; });
+      failed = raw->failed;
+    }
+    if (failed) {
+      h->thread.join();
+      ok = 0;
+      break;
+    }
+    helpers.push_back(std::move(h));
+  }
+  return ok;
+}
+
+}  // namespace
+
+int search_threads() { return wanted_threads; }
+
+int set_search_threads(int n) {
+  wanted_threads = n;
+  if (running) return 1;
+  return resize_pool(n);
+}
+
+void end_search_threads() { resize_pool(1); }
+
+void start_helpers(const board* b, const root_move_entry* list, int count, int depth_limit) {
+  if (static_cast<int>(helpers.size()) != wanted_threads - 1) resize_pool(wanted_threads);
+  if (helpers.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    job.root = *b;
+    job.list.assign(list, list + (count > 0 ? count : 0));
+    job.depth_limit = depth_limit;
+    const int n = b->half_move_number;
+    job.repetitions.assign(thread_state.repetition_list,
+                           thread_state.repetition_list + std::min(n + 1, thread_state.repetition_list_size));
+    for (auto& h : helpers) h->record->published_nodes.store(0, std::memory_order_relaxed);
+    busy = static_cast<int>(helpers.size());
+    ++job_number;
+    running = true;
+  }
+  wake.notify_all();
+}
+
+void stop_helpers() {
+  if (!running) return;
+  const int was = search_aborted;
+  search_aborted = 1;
+  {
+    std::unique_lock<std::mutex> lock(pool_mutex);
+    done.wait(lock, [] { return busy == 0; });
+    running = false;
+  }
+  search_aborted = was;
+  for (auto& h : helpers) add_thread_statistics(h->record);
+}
+
+bool helpers_running() { return running; }
+
+uint32_t nodes_all_threads() {
+  uint32_t n = thread_state.nodes_searched;
+  if (running)
+    for (auto& h : helpers) n += h->record->published_nodes.load(std::memory_order_relaxed);
+  return n;
+}

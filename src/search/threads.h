@@ -1,0 +1,36 @@
+// The helper threads of a search (Lazy SMP). The main thread runs the
+// search as ever and alone owns the clock, the input, the output, the move
+// choice and the decision to stop; the helpers search the same root moves
+// with their own records (search/thread.h) and only feed the shared tables.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/legal.h"
+
+constexpr int MAX_SEARCH_THREADS = 256;
+
+// Threads a search uses, the main thread included; 1 at start-up.
+int search_threads();
+// Sets the number of threads (1 .. MAX_SEARCH_THREADS; other values are the
+// caller's to refuse). Helpers are started or ended at once when no search
+// runs, else when it ends. 0 when a helper could not be started (the pool
+// keeps those it has).
+int set_search_threads(int n);
+// Ends every helper; the program is about to exit.
+void end_search_threads();
+
+// Called by iterative_deepening once its set-up is done: every helper
+// searches b's root moves up to depth_limit until stop_helpers.
+void start_helpers(const board* b, const root_move_entry* list, int count, int depth_limit);
+// Stops the helpers, waits until each is idle again, and adds their counters
+// into the calling (main) thread's record. Leaves search_aborted as it found it.
+void stop_helpers();
+// Whether helpers are searching now (between start_helpers and stop_helpers).
+bool helpers_running();
+
+// Nodes of the running search over all threads: the main thread's count and
+// each helper's as it last published it (every 1000 nodes). Wraps as the
+// counters do.
+uint32_t nodes_all_threads();

@@ -1,0 +1,125 @@
+// Threads and table sizes in the three interfaces, through the real program:
+// the options, their bad values, and searches with several threads.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "game_fixture.h"
+#include "support/game_driver.h"
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::string after(const std::string& out, const std::string& mark) {
+  const size_t at = out.find(mark);
+  return at == std::string::npos ? out : out.substr(at + mark.size());
+}
+
+bool contains(const std::string& out, const std::string& text) {
+  return out.find(text) != std::string::npos;
+}
+
+// The moves of every "bestmove" line, in order.
+std::vector<std::string> best_moves(const std::string& out) {
+  std::vector<std::string> moves;
+  static const std::regex best("bestmove (\\S+)");
+  for (std::sregex_iterator i(out.begin(), out.end(), best), end; i != end; ++i)
+    moves.push_back((*i)[1].str());
+  return moves;
+}
+
+}  // namespace
+
+// Four threads on one-megabyte tables: the searches answer legal moves, the
+// depth lines count the nodes of all threads and say how full the table is.
+TEST(ThreadsTranscript, UciSearchesWithThreadsAndSmallTables) {
+  engine_session s;
+  s.send("uci");
+  s.send("setoption name Threads value 4");
+  s.send("setoption name Hash value 1");
+  s.send("position startpos moves e2e4");
+  s.send("go depth 7");
+  const size_t first = s.expect("bestmove ");
+  ASSERT_NE(first, std::string::npos) << s.output();
+  s.send("setoption name Clear Hash");
+  s.send("setoption name Threads value 2");
+  s.send("position startpos moves e2e4 e7e5");
+  s.send("go depth 6");
+  ASSERT_NE(s.expect("bestmove ", first), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string got = after(s.output(), "uciok\n");
+  EXPECT_FALSE(contains(after(got, "info string out of book\n"), "info string")) << got;
+  const std::vector<std::string> moves = best_moves(got);
+  ASSERT_EQ(moves.size(), 2u) << got;
+  game_test_reset();
+  EXPECT_TRUE(legal_moves_from(game_board(START), {"e2e4", moves[0]})) << got;
+  EXPECT_TRUE(legal_moves_from(game_board(START), {"e2e4", "e7e5", moves[1]})) << got;
+  EXPECT_TRUE(std::regex_search(got, std::regex("info depth 7 score cp -?\\d+ nodes \\d+ nps \\d+ "
+                                                "hashfull \\d+ time \\d+ pv ")))
+      << got;
+}
+
+// "quit" during an infinite search with eight threads ends the run (a hang
+// would fail on the driver's safety timeout, not on speed).
+TEST(ThreadsTranscript, QuitEndsAnEightThreadSearch) {
+  engine_session s;
+  s.send("uci");
+  s.send("setoption name Threads value 8");
+  s.send("position startpos");
+  s.send("go infinite");
+  ASSERT_NE(s.expect("info depth 5 "), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_EQ(best_moves(s.output()).size(), 1u) << s.output();
+}
+
+TEST(ThreadsTranscript, XboardCoresAndMemory) {
+  engine_session s;
+  for (const char* line : {"xboard", "protover 2", "cores 4", "memory 64", "cores 0", "cores 257",
+                           "cores four", "cores", "memory 0", "memory -5", "memory 64 MB", "new",
+                           "sd 5", "go"})
+    s.send(line);
+  const size_t at = s.expect("\nmove ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.expect("\n", at);
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string got = after(s.output(), "done=1\n");
+  std::string errors;
+  for (const char* bad : {"cores 0", "cores 257", "cores four", "cores", "memory 0", "memory -5",
+                          "memory 64 MB"})
+    errors += std::string("Error (invalid argument): ") + bad + "\n";
+  // The good values answer nothing.
+  EXPECT_EQ(got.rfind(errors, 0), 0u) << got;
+  const size_t move_at = got.find("\nmove ");
+  ASSERT_NE(move_at, std::string::npos) << got;
+  const std::string move = got.substr(move_at + 6, got.find('\n', move_at + 1) - move_at - 6);
+  game_test_reset();
+  EXPECT_TRUE(legal_moves_from(game_board(START), {move})) << got;
+}
+
+TEST(ThreadsTranscript, ConsoleThreadsAndHash) {
+  const bool wide = sizeof(void*) == 8;
+  const std::string out = run_engine("threads 4\nthreads 0\nthreads x\nhash 1\nhash 0\nhash\n"
+                                     "hash 32\nthreads 1\nquit\n");
+  const std::string usage_threads = "Command takes the form: threads N (1 to 256)\n";
+  const std::string usage_hash = "Command takes the form: hash N (megabytes, 1 to " +
+                                 std::string(wide ? "16384" : "1024") + ")\n";
+  const std::string want =
+      "Searching with 4 threads.\n" + usage_threads + usage_threads +
+      "size of refutation table = " + (wide ? "192" : "160") + " kb\n"
+      "size of transposition table = 1024 kb\n" + usage_hash + usage_hash +
+      "size of refutation table = " + (wide ? "6144" : "5120") + " kb\n"
+      "size of transposition table = 32768 kb\n"
+      "Searching with 1 thread.\n";
+  std::string got = after(out, "Search thread started\n");
+  std::string plain;
+  for (char c : got)
+    if (c != '>') plain.push_back(c);
+  EXPECT_EQ(plain.rfind(want, 0), 0u) << plain;
+}
