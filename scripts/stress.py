@@ -8,10 +8,11 @@ printed, that every "ping" got its "pong" in order, and that "log.info",
 "log.result" and "log.testsuite" only grew.
 
     scripts/stress.py [--binary build/x86-64/quelmark] [--seed 1] [--rounds 3]
-                      [--quick] [--case NAME] [--verbose]
+                      [--quick] [--case NAME] [--threads N] [--verbose]
 
 --quick runs every case once (the test command does this); --rounds repeats
-the whole set with new random choices. Python standard library only.
+the whole set with new random choices. --threads N has every xboard and UCI
+game search with N threads ("cores N", "setoption name Threads"). Python standard library only.
 """
 
 import argparse
@@ -42,6 +43,8 @@ SEARCH_SUITE = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4 d4; i
 # Hang guard for one case (--case-timeout); no case needs more than a few
 # seconds of thinking.
 CASE_TIMEOUT = 120.0
+# Search threads of the xboard and UCI games (--threads).
+THREADS = 1
 
 
 class Failure(Exception):
@@ -242,6 +245,8 @@ def case_no_final_newline(binary, rng):
 
 def xboard_game_start(e, seconds=1):
     e.send("xboard\nprotover 2\nnew\nhard\nst %d\n" % seconds)
+    if THREADS > 1:
+        e.send("cores %d\n" % THREADS)
     at = e.wait_for("feature ")
     e.send("e2e4\n")
     return at
@@ -423,6 +428,8 @@ def check_uci_output(out, goes=None, readies=None):
 def uci_start(e, options=()):
     e.send("uci\n")
     e.wait_for("uciok\n")
+    if THREADS > 1:
+        e.send("setoption name Threads value %d\n" % THREADS)
     for line in options:
         e.send(line + "\n")
 
@@ -437,7 +444,9 @@ HOSTILE_UCI = [
     "go depth -3", "go nodes -1 depth 2", "go wtime x btime y depth 2", "go mate 0 depth 2",
     "go movetime -50", "go searchmoves e2e5 h7h5 depth 2", "go wtime 99999999999999999999 depth 2",
     "go depth 99999999999", "stop", "ponderhit", "uci", "xboard", "new", "quit now", "   ",
-    "\tisready", "joho isready",
+    "\tisready", "joho isready", "setoption name Threads value 0",
+    "setoption name Threads value 999", "setoption name Threads value many", "setoption name Hash value 0",
+    "setoption name Hash value 99999999", "setoption name Clear Hash",
 ]
 
 
@@ -561,6 +570,45 @@ def case_uci_long_game(binary, rng):
         e.cleanup()
 
 
+def case_uci_option_changes(binary, rng):
+    """Threads, Hash and Clear Hash between searches and during them (where they
+    wait for the search to end), with ponder hits and misses in between."""
+    e = Engine(binary, {"openings.bok": ""})
+    try:
+        uci_start(e, ["setoption name Ponder value true"])
+        goes = readies = 0
+        moves = ["e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"]
+        for i in range(4):
+            e.send("setoption name Threads value %d\n" % rng.choice([1, 2, 4, 8]))
+            e.send("setoption name Hash value %d\n" % rng.choice([1, 2, 16, 32]))
+            e.send("position startpos moves %s\n" % " ".join(moves[:i + 1]))
+            kind = rng.choice(["movetime", "ponderhit", "ponder_stop", "infinite"])
+            with e.cond:
+                start = len(e.out)
+            e.send({"movetime": "go movetime 300\n", "ponderhit": "go ponder wtime 3000 btime 3000\n",
+                    "ponder_stop": "go ponder wtime 3000 btime 3000\n",
+                    "infinite": "go infinite\n"}[kind])
+            goes += 1
+            time.sleep(rng.uniform(0, 0.4))
+            # Options sent while it searches take effect when it ends.
+            e.send("setoption name Threads value %d\n" % rng.choice([1, 3, 8]))
+            e.send(rng.choice(["setoption name Clear Hash\n", "setoption name Hash value 4\n", ""]))
+            e.send("isready\n")
+            readies += 1
+            e.wait_for("readyok\n", timeout=10, after=start)
+            if kind == "ponderhit":
+                e.send("ponderhit\n")
+            elif kind != "movetime":
+                e.send("stop\n")
+            e.wait_for("bestmove ", timeout=30, after=start)
+        e.send("isready\nquit\n")
+        readies += 1
+        e.finish(0)
+        check_uci_output(e.text(), goes=goes, readies=readies)
+    finally:
+        e.cleanup()
+
+
 CASES = [
     ("line_lengths", case_line_lengths),
     ("binary_bytes", case_binary_bytes),
@@ -577,13 +625,14 @@ CASES = [
     ("uci_isready_and_stop", case_uci_isready_and_stop),
     ("uci_quit", case_uci_quit),
     ("uci_long_game", case_uci_long_game),
+    ("uci_option_changes", case_uci_option_changes),
 ]
 # Only in full runs: ten seconds of thinking on one test-suite position.
 SLOW_CASES = [("quit_testsuite_search", lambda b, r: case_quit_testsuite(b, r, True))]
 
 
 def main():
-    global CASE_TIMEOUT
+    global CASE_TIMEOUT, THREADS
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "x86-64", "quelmark"))
     ap.add_argument("--seed", type=int, default=1)
@@ -592,8 +641,10 @@ def main():
     ap.add_argument("--case", action="append", help="run only this case (repeatable)")
     ap.add_argument("--case-timeout", type=float, default=CASE_TIMEOUT,
                     help="seconds before a case counts as hung")
+    ap.add_argument("--threads", type=int, default=1, help="search threads of the games")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
+    THREADS = args.threads
     args.binary = os.path.abspath(args.binary)
     CASE_TIMEOUT = args.case_timeout
     if not os.access(args.binary, os.X_OK):

@@ -195,13 +195,18 @@ int search_threads() { return wanted_threads; }
 int set_search_threads(int n) {
   wanted_threads = n;
   if (running) return 1;
-  return resize_pool(n);
+  const int ok = resize_pool(n);
+  wanted_threads = static_cast<int>(helpers.size()) + 1;
+  return ok;
 }
 
 void end_search_threads() { resize_pool(1); }
 
 void start_helpers(const board* b, const root_move_entry* list, int count, int depth_limit) {
-  if (static_cast<int>(helpers.size()) != wanted_threads - 1) resize_pool(wanted_threads);
+  if (static_cast<int>(helpers.size()) != wanted_threads - 1) {
+    resize_pool(wanted_threads);
+    wanted_threads = static_cast<int>(helpers.size()) + 1;
+  }
   if (helpers.empty()) return;
   {
     std::lock_guard<std::mutex> lock(pool_mutex);

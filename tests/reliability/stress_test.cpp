@@ -37,7 +37,7 @@ TEST(Stress, EveryCaseOnceWithAFixedSeed) {
   if (system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const run_result r = run_stress("--quick --seed 1 --case-timeout 90");
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("stress: 15 cases run, 0 failed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("stress: 16 cases run, 0 failed"), std::string::npos) << r.output;
 }
 
 // A line over 98 characters while the engine looked for a move to predict used
@@ -46,4 +46,17 @@ TEST(Stress, OverlongLineWhilePonderingIsAnswered) {
   if (system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const run_result r = run_stress("--seed 2 --rounds 3 --case overlong_pondering --case-timeout 60");
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The games again with eight threads (under the thread sanitizer in its build):
+// quit and stop at odd moments, pings and commands during searches, ponder hits
+// and misses, option changes between and during searches.
+TEST(Stress, GamesWithEightThreads) {
+  if (system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  const run_result r = run_stress(
+      "--seed 3 --rounds 1 --threads 8 --case-timeout 120 --case quit_thinking --case quit_pondering "
+      "--case pings_during_search --case new_force_pondering --case uci_isready_and_stop "
+      "--case uci_quit --case uci_option_changes");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("stress: 7 cases run, 0 failed"), std::string::npos) << r.output;
 }
