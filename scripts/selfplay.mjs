@@ -10,6 +10,11 @@
 //   NODE_PATH=/tmp/qm-chessjs/node_modules node scripts/selfplay.mjs [options]
 // Options: --games 200 --parallel 4 --moves 40 --seconds 10 --protocol xboard
 //          --binary build/x86-64/quelmark --log selfplay.log
+//          --increment 0 (seconds added per move; --moves 0 --seconds 10
+//          --increment 0.1 is 10 s + 0.1 s) --threadsA 1 --threadsB 1 (search
+//          threads of each engine) --ponder A (or none) --hash 0 (MB, 0 = default)
+// The score is also given from A's side, with its Elo difference and a 95%
+// interval.
 // --protocol uci plays over UCI: "go ponder" on the predicted move for the
 // pondering side (ponderhit or stop when the opponent's move comes), clocks
 // sent as wtime/btime/movestogo, an "isready" during some searches (its
@@ -34,7 +39,7 @@ try {
 }
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const options = { games: 200, parallel: 4, moves: 40, seconds: 10, protocol: 'xboard', binary: join(root, 'build/x86-64/quelmark'), log: '' };
+const options = { games: 200, parallel: 4, moves: 40, seconds: 10, increment: 0, threadsA: 1, threadsB: 1, ponder: 'A', hash: 0, protocol: 'xboard', binary: join(root, 'build/x86-64/quelmark'), log: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) {
@@ -159,7 +164,7 @@ function chargeClock(g, clock, movesMade, mover, elapsed) {
     g.worstLateMs = Math.max(g.worstLateMs, -left);
   }
   movesMade.set(mover, movesMade.get(mover) + 1);
-  clock.set(mover, left + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
+  clock.set(mover, left + options.increment * 1000 + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
 }
 
 // A move that took elapsed ms: charged to the mover's clock and played on the
@@ -206,8 +211,10 @@ async function playGame(number) {
       e.send('protover 2');
       if (!(await e.waitLine(/^feature .*done=1/, 0, 30000))) throw Object.assign(new Error('no feature line'), { kind: e.exit ? 'crash' : 'hang' });
       e.send('new');
-      e.send(e === a ? 'hard' : 'easy');
-      e.send(`level ${options.moves} 0:${String(options.seconds).padStart(2, '0')} 0`);
+      e.send(e === a && options.ponder === 'A' ? 'hard' : 'easy');
+      e.send(`level ${options.moves} 0:${String(options.seconds).padStart(2, '0')} ${options.increment}`);
+      const threads = e.name === 'A' ? options.threadsA : options.threadsB;
+      if (threads > 1) e.send(`cores ${threads}`);
     }
     let mover = white;
     let lastMove = null;
@@ -300,7 +307,8 @@ async function playGameUci(number) {
   const goLine = (mover, extra) => {
     const wt = Math.max(0, Math.round(clock.get(white))), bt = Math.max(0, Math.round(clock.get(black)));
     const left = options.moves > 0 ? options.moves - (movesMade.get(mover) % options.moves) : 0;
-    return `go ${extra}wtime ${wt} btime ${bt}${left ? ` movestogo ${left}` : ''}`;
+    const inc = options.increment > 0 ? ` winc ${Math.round(options.increment * 1000)} binc ${Math.round(options.increment * 1000)}` : '';
+    return `go ${extra}wtime ${wt} btime ${bt}${inc}${left ? ` movestogo ${left}` : ''}`;
   };
   const position = (moves) => `position startpos${moves.length ? ' moves ' + moves.join(' ') : ''}`;
   const waitBest = async (e, timeoutMs) => {
@@ -313,7 +321,10 @@ async function playGameUci(number) {
     for (const e of [white, black]) {
       e.send('uci');
       if (!(await e.waitLine(/^uciok$/, 0, 30000))) throw Object.assign(new Error('no uciok'), { kind: e.exit ? 'crash' : 'hang' });
-      e.send(`setoption name Ponder value ${e === a}`);
+      const ponders = e === a && options.ponder === 'A';
+      e.send(`setoption name Ponder value ${ponders}`);
+      e.send(`setoption name Threads value ${e === a ? options.threadsA : options.threadsB}`);
+      if (options.hash > 0) e.send(`setoption name Hash value ${options.hash}`);
       e.send('ucinewgame');
       e.send('isready');
       if (!(await e.waitLine(/^readyok$/, 0, 30000))) throw Object.assign(new Error('no readyok'), { kind: e.exit ? 'crash' : 'hang' });
@@ -365,7 +376,7 @@ async function playGameUci(number) {
         break;
       }
       // The pondering engine thinks on the move it predicted.
-      if (mover === a && words[2] === 'ponder' && words[3]) {
+      if (mover === a && options.ponder === 'A' && words[2] === 'ponder' && words[3]) {
         const predicted = words[3];
         if (!checkedMove(new Chess(chess.fen()), predicted)) {
           g.illegal++;
@@ -419,7 +430,7 @@ async function main() {
   await Promise.all(Array.from({ length: options.parallel }, worker));
   const sum = (k) => results.reduce((s, g) => s + g[k], 0);
   const count = (f) => results.filter(f).length;
-  console.log(`\ngames ${results.length} over ${options.protocol} (${options.moves} moves in ${options.seconds} s, pondering on for one side)`);
+  console.log(`\ngames ${results.length} over ${options.protocol} (${options.moves} moves in ${options.seconds} s + ${options.increment} s, pondering ${options.ponder === 'A' ? 'on for A' : 'off'})`);
   if (options.protocol === 'uci') console.log(`ponder hits ${sum('ponderHits')}, misses ${sum('ponderMisses')}`);
   console.log(`results: 1-0 ${count((g) => g.result === '1-0')}, 0-1 ${count((g) => g.result === '0-1')}, 1/2-1/2 ${count((g) => g.result === '1/2-1/2')}, unfinished ${count((g) => g.result === '*')}`);
   const reasons = {};
@@ -427,6 +438,20 @@ async function main() {
   console.log('endings: ' + Object.entries(reasons).map(([k, v]) => `${k}: ${v}`).join('; '));
   console.log(`illegal moves ${sum('illegal')}, false claims ${sum('falseClaims')}, time overruns ${sum('overruns')} (in ${count((g) => g.overruns > 0)} games, worst ${Math.max(0, ...results.map((g) => g.worstLateMs))} ms), hangs ${sum('hangs')}, crashes ${sum('crashes')}, missing ${options.protocol === 'uci' ? 'readyok' : 'pongs'} ${sum('pongsMissing')}`);
   console.log(`average plies ${(sum('plies') / Math.max(1, results.length)).toFixed(1)}; wall time ${Math.round((Date.now() - started) / 1000)} s`);
+  // A plays White in odd games.
+  const finished = results.filter((g) => g.result !== '*');
+  const points = finished.map((g) => (g.result === '1/2-1/2' ? 0.5 : (g.result === '1-0') === (g.number % 2 === 1) ? 1 : 0));
+  if (points.length) {
+    const n = points.length;
+    const mean = points.reduce((s, p) => s + p, 0) / n;
+    const sd = Math.sqrt(points.reduce((s, p) => s + (p - mean) ** 2, 0) / Math.max(1, n - 1));
+    const elo = (p) => (p <= 0 ? -Infinity : p >= 1 ? Infinity : -400 * Math.log10(1 / p - 1));
+    const margin = 1.96 * sd / Math.sqrt(n);
+    const wins = points.filter((p) => p === 1).length, draws = points.filter((p) => p === 0.5).length;
+    console.log(`A (threads ${options.threadsA}) against B (threads ${options.threadsB}): +${wins} =${draws} -${n - wins - draws} of ${n}, ` +
+                `score ${(100 * mean).toFixed(1)}% +- ${(100 * margin).toFixed(1)}%, Elo ${elo(mean).toFixed(0)} ` +
+                `(95%: ${elo(mean - margin).toFixed(0)} .. ${elo(mean + margin).toFixed(0)})`);
+  }
   process.exit(sum('illegal') + sum('falseClaims') + sum('hangs') + sum('crashes') + count((g) => g.result === '*') ? 1 : 0);
 }
 

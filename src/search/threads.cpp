@@ -65,46 +65,64 @@ move root_move(const board* b, const root_move_entry& e) {
   return m;
 }
 
-// Depth after depth over the root moves with a full window, the best of the
-// last depth first. Odd helpers start a ply deeper than the main thread, so
-// the threads spread over two depths instead of repeating one search.
+// Depth after depth over the root moves, the best of the last depth first,
+// in a window around the last depth's score that widens on a fail. Odd
+// helpers start a ply deeper than the main thread, so the threads spread
+// over two depths instead of repeating one search.
 void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit, int index) {
   clear_history_table();
   clear_move_history();
   reset_search_statistics();
   std::vector<int> order(list.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
+  int last = 0;
+  bool have_last = false;
   for (int depth = 2 + (index & 1); depth <= depth_limit; depth++) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int x, int y) { return list[x].score > list[y].score; });
-    int alpha = -MATE_SCORE;
-    const int beta = MATE_SCORE;
-    bool first = true;
-    for (int i : order) {
-      root_move_entry& e = list[i];
-      if (e.score == -ILLEGAL) continue;
-      move m = root_move(b, e);
-      make_move(b, &m, depth);
-      move scratch{};
-      int v;
-      if (first) {
-        v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
-      } else {
-        v = -alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, 1, 0, 0, 0, 0, &scratch);
-        if (v > alpha && v != -ILLEGAL)
+    int window = 40;
+    for (;;) {
+      std::stable_sort(order.begin(), order.end(),
+                       [&](int x, int y) { return list[x].score > list[y].score; });
+      const bool aspire = have_last && last > -MATE_BOUND && last < MATE_BOUND && window < 1000;
+      const int alpha_start = aspire ? last - window : -MATE_SCORE;
+      const int beta = aspire ? last + window : MATE_SCORE;
+      int alpha = alpha_start;
+      int best = -MATE_SCORE;
+      bool first = true;
+      for (int i : order) {
+        root_move_entry& e = list[i];
+        if (e.score == -ILLEGAL) continue;
+        move m = root_move(b, e);
+        make_move(b, &m, depth);
+        move scratch{};
+        int v;
+        if (first) {
           v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+        } else {
+          v = -alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, 1, 0, 0, 0, 0, &scratch);
+          if (v > alpha && v < beta && v != -ILLEGAL)
+            v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+        }
+        unmake_move(b, &m, depth);
+        if (search_aborted) return;
+        if (v == -ILLEGAL) {
+          e.score = -ILLEGAL;  // never searched again
+          continue;
+        }
+        first = false;
+        e.score = v;
+        if (v > best) best = v;
+        if (v > alpha) alpha = v;
+        if (v >= beta) break;
       }
-      unmake_move(b, &m, depth);
-      if (search_aborted) return;
-      if (v == -ILLEGAL) {
-        e.score = -ILLEGAL;  // never searched again
+      if (first) return;  // no legal move
+      if (aspire && (best <= alpha_start || best >= beta)) {
+        window *= 4;
         continue;
       }
-      first = false;
-      e.score = v;
-      if (v > alpha) alpha = v;
+      last = best;
+      have_last = true;
+      break;
     }
-    if (first) return;  // no legal move
   }
 }
 
