@@ -42,7 +42,7 @@ bool poll_search(board* b) {
   thread_state.last_poll_nodes = thread_state.nodes_searched;
   if (thread_state.helper) {
     // The clock and the input are the main thread's; a helper shows its count.
-    thread_state.published_nodes.store(thread_state.nodes_searched, std::memory_order_relaxed);
+    __atomic_store_n(&thread_state.published_nodes, thread_state.nodes_searched, __ATOMIC_RELAXED);
     return false;
   }
   if (time_check())

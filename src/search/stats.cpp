@@ -1,5 +1,7 @@
 #include "search/stats.h"
 
+#include <initializer_list>
+
 #include "eval/pawns.h"
 
 
@@ -48,5 +50,5 @@ void add_thread_statistics(search_thread* h) {
     h->*field = 0;
   }
   h->last_poll_nodes = 0;
-  h->published_nodes.store(0, std::memory_order_relaxed);
+  __atomic_store_n(&h->published_nodes, 0u, __ATOMIC_RELAXED);
 }

@@ -5,7 +5,6 @@
 // search/state.h and shell/settings.h.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 struct killer_entry;
@@ -33,8 +32,9 @@ struct search_thread {
   uint32_t pawn_hash_probes{};  // pawn hash table use
   uint32_t pawn_hash_hits{};
   // A helper's nodes_searched as of its last poll, read by the main thread
-  // while the search runs (search/threads.h, nodes_all_threads).
-  std::atomic<uint32_t> published_nodes{};
+  // while the search runs (search/threads.h, nodes_all_threads); written and
+  // read with relaxed atomic accesses only, so the record stays a plain copyable one.
+  uint32_t published_nodes{};
 
   // Counted since start-up, never reset; 64-bit so that the printed rates
   // stay right in a long session.

@@ -154,7 +154,7 @@ void helper_main(helper* h, int killer_size) {
       copy_repetition_list(job.repetitions.data(), static_cast<int>(job.repetitions.size()), 1000);
     }
     helper_search(&b, list, depth_limit, h->index);
-    thread_state.published_nodes.store(thread_state.nodes_searched, std::memory_order_relaxed);
+    __atomic_store_n(&thread_state.published_nodes, thread_state.nodes_searched, __ATOMIC_RELAXED);
     {
       std::lock_guard<std::mutex> lock(pool_mutex);
       --busy;
@@ -234,7 +234,7 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
     const int n = b->half_move_number;
     job.repetitions.assign(thread_state.repetition_list,
                            thread_state.repetition_list + std::min(n + 1, thread_state.repetition_list_size));
-    for (auto& h : helpers) h->record->published_nodes.store(0, std::memory_order_relaxed);
+    for (auto& h : helpers) __atomic_store_n(&h->record->published_nodes, 0u, __ATOMIC_RELAXED);
     busy = static_cast<int>(helpers.size());
     ++job_number;
     running = true;
@@ -260,6 +260,6 @@ bool helpers_running() { return running; }
 uint32_t nodes_all_threads() {
   uint32_t n = thread_state.nodes_searched;
   if (running)
-    for (auto& h : helpers) n += h->record->published_nodes.load(std::memory_order_relaxed);
+    for (auto& h : helpers) n += __atomic_load_n(&h->record->published_nodes, __ATOMIC_RELAXED);
   return n;
 }

@@ -20,6 +20,7 @@
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/thread.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
@@ -63,8 +64,10 @@ struct game_state {
   uint64_t castle_keys[2][5];
   uint64_t passant_keys[64];
   uint64_t side_key;
-  tt_entry* transposition;
-  refutation_entry* refutation;
+  tt_slot* transposition;
+  refutation_slot* refutation;
+  uint32_t transposition_size, refutation_size;  // entries
+  int threads;
   search_thread thread;  // histories, killers, pawn table, counters
   int hashing;
   uint8_t age;
@@ -103,6 +106,9 @@ void save(game_state& s) {
   s.side_key = zobrist_side;
   s.transposition = transposition_table;
   s.refutation = refutation_table;
+  s.transposition_size = transposition_entries;
+  s.refutation_size = refutation_entries;
+  s.threads = search_threads();
   s.thread = thread_state;
   s.hashing = hashing_enabled;
   s.age = refutation_age;
@@ -125,7 +131,8 @@ void save(game_state& s) {
   for (int i = 0; i < 4; i++) s.sums[i] = *SUMS[i];
   for (int i = 0; i < 5; i++) s.counts[i] = *COUNTS[i];
 
-  // The bench allocates its own from here on.
+  // The bench allocates its own from here on, and searches on one thread.
+  set_search_threads(1);
   transposition_table = nullptr;
   refutation_table = nullptr;
   thread_state = search_thread{};
@@ -143,7 +150,12 @@ void restore(const game_state& s) {
   zobrist_side = s.side_key;
   transposition_table = s.transposition;
   refutation_table = s.refutation;
+  transposition_entries = s.transposition_size;
+  refutation_entries = s.refutation_size;
+  transposition_mask = transposition_entries - 1;
+  refutation_mask = refutation_entries - 1;
   thread_state = s.thread;
+  set_search_threads(s.threads);
   hashing_enabled = s.hashing;
   refutation_age = s.age;
   game_history = s.history;
