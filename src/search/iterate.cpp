@@ -74,7 +74,7 @@ void print_new_best(board* b, int depth, int score, const move& best) {
   move line[MAX_PV_LENGTH];
   const int n = principal_variation(b, best, line, std::clamp(depth, 2, MAX_PV_LENGTH));
   std::printf("%d %d %d %u ", depth, protocol_score(score), elapsed_since(search_start_ms) / 10,
-              thread_state.nodes_searched);
+              nodes_all_threads());
   for (int i = 0; i < n; i++) {
     char text[16];
     move_to_text(&line[i], text);
