@@ -307,7 +307,7 @@ TEST_F(Uci, MultiPvLines) {
       {"k7/8/8/8/8/8/8/KR6 b - - 0 1", "5", 1},    // Ka7 only: no illegal move shows
   };
   const std::regex info(
-      "info depth (\\d+) multipv (\\d+) score (cp|mate) (-?\\d+) nodes \\d+ nps \\d+ time \\d+ pv( "
+      "info depth (\\d+) multipv (\\d+) score (cp|mate) (-?\\d+) nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv( "
       "[a-h][1-8][a-h][1-8][qrbn]?)+");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
