@@ -20,6 +20,10 @@
 #             (default /tmp/quelmark-gui-match)
 #   ENGINE    the Quelmark program to play (default build/x86-64/quelmark)
 #
+# SMP_CORES=N and HASH_MB=M give xboard -smpCores N and -defaultHashSize M:
+# it sends "cores N" and "memory M" to the engines that ask for them
+# (Quelmark over xboard; over UCI polyglot turns them into Threads and Hash).
+#
 # Examples: 40 moves in 20 s against Fairy-Max, 10 s + 0.1 s against Sjeng:
 #   scripts/gui_match.sh fairymax 40 0:20 0 20
 #   scripts/gui_match.sh sjeng 0 0:10 0.1 20
@@ -100,6 +104,10 @@ fi
 # the second program gets a directory of its own (logs, book) also against itself
 opponent_dir=$out/$opponent
 [ "$opponent" = quelmark ] && opponent_dir=$out/opponent
+smp=()
+[ -n "${SMP_CORES:-}" ] && smp+=(-smpCores "$SMP_CORES")
+[ -n "${HASH_MB:-}" ] && smp+=(-defaultHashSize "$HASH_MB")
+
 rm -rf "$out" && mkdir -p "$out/quelmark" "$opponent_dir"
 [ "$opponent" = quelmark ] && cp "$book" "$opponent_dir/"
 cp "$book" "$out/quelmark/"
@@ -107,7 +115,7 @@ cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
   -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" "${first_options[@]}" -scp "$opponent_cmd" -sd "$opponent_dir" "${opponent_protocol[@]}" \
-  "${clock[@]}" -ponder -pgnExtendedInfo true -showThinking true \
+  "${clock[@]}" "${smp[@]}" -ponder -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \
   > xboard.out 2>&1 || echo "xboard ended with status $?"
