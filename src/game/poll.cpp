@@ -126,7 +126,8 @@ void console_poll() {
 int prediction_hit = 0;
 
 bool cancels_engine_move(const char* line) {
-  static const char* const exact[] = {"quit", "new", "force", "undo", "remove"};
+  // An interface that starts an analysis expects no move from the game.
+  static const char* const exact[] = {"quit", "new", "force", "undo", "remove", "analyze"};
   for (const char* w : exact)
     if (strcmp(line, w) == 0) return true;
   return strncmp(line, "result", 6) == 0 || strncmp(line, "setboard", 8) == 0;

@@ -175,3 +175,36 @@ TEST(AnalyzeTranscript, QuitAndTheEndOfAnAnalysis) {
     EXPECT_EQ(s.finish(), 0);
   }
 }
+
+// An interface may start an analysis while the engine ponders in a game: the
+// ponder search ends, the analysis runs on the position of the game, and the
+// engine plays no move.
+TEST(AnalyzeTranscript, AnalyzeWhileTheEnginePonders) {
+  game_test_reset();
+  engine_session s;
+  for (const char* line : {"xboard", "protover 2", "new", "hard", "post", "st 1", "e2e4"})
+    s.send(line);
+  const size_t moved = s.expect("\nmove ");
+  ASSERT_NE(moved, std::string::npos) << s.output();
+  const std::string reply = s.output().substr(moved, 4);
+  size_t at = s.expect("predicted opponent move: move ", moved);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("analyze");
+  at = s.expect("Aborting search because of input.\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("\n2 ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  thinking_line t;
+  at = wait_depth(s, at - 2, 3, &t);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  std::vector<std::string> line = {"e2e4", reply};
+  line.insert(line.end(), t.moves.begin(), t.moves.end());
+  EXPECT_TRUE(legal_moves_from(game_board(START), line)) << s.output().substr(at);
+  s.send(".");
+  ASSERT_NE(s.expect("stat01: ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_EQ(out.find("Error (unknown command)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nmove ", moved), std::string::npos) << out;
+}
