@@ -244,7 +244,9 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   const int lines = std::clamp(multi_pv, 1, MULTI_PV_MAX);
   top_scores top;
   top.lines = static_cast<size_t>(lines);
-  start_helpers(b, list.data(), static_cast<int>(list.size()), depth_limit);
+  // A weakened level is one player's search: its node limit counts the main
+  // thread only, and helpers would make it play stronger than its level.
+  if (!search_strength.nodes) start_helpers(b, list.data(), static_cast<int>(list.size()), depth_limit);
 
   // 5. Depth 2 with the full window (depth 1 when that is the limit).
   int depth = depth_limit < 2 ? 1 : 2;

@@ -509,6 +509,7 @@ TEST(UciTranscript, StrengthOptions) {
   then_search({"setoption name uci_limitstrength value true"});
   then_search({"setoption name UCI_Elo value 1000x",
                "setoption name UCI_LimitStrength value yes"});  // still 1000
+  then_search({"setoption name Threads value 4"});  // a level searches on one thread
   then_search({"setoption name UCI_Elo value 2000"});
   then_search({"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value false"});
   s.send("quit");
@@ -518,10 +519,10 @@ TEST(UciTranscript, StrengthOptions) {
   EXPECT_EQ(count_of(out, "info string option UCI_Elo takes a number from 1000 to 2000"), 5) << out;
   EXPECT_EQ(count_of(out, "info string option UCI_LimitStrength takes true or false"), 3) << out;
   const std::vector<search_end> ends = uci_search_ends(out);
-  ASSERT_EQ(ends.size(), 5u) << out;
+  ASSERT_EQ(ends.size(), 6u) << out;
   const long long limit = strength_profile_for(1000).nodes + 2000;
-  for (int i : {0, 3, 4}) EXPECT_EQ(ends[i].depth, 8) << i << "\n" << out;
-  for (int i : {1, 2}) {
+  for (int i : {0, 4, 5}) EXPECT_EQ(ends[i].depth, 8) << i << "\n" << out;
+  for (int i : {1, 2, 3}) {
     EXPECT_LT(ends[i].depth, 8) << i << "\n" << out;
     EXPECT_LE(ends[i].nodes, limit) << i << "\n" << out;
   }
