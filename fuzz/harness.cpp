@@ -47,7 +47,7 @@ void zero_table(void* table, size_t bytes) {
 }
 
 // As the start-up leaves the tables, without drawing new keys.
-void clear_hash_tables() {
+void reset_hash_tables() {
   zero_table(transposition_table, sizeof(tt_slot) * transposition_entries);
   zero_table(refutation_table, sizeof(refutation_slot) * refutation_entries);
   zero_table(thread_state.pawn_hashtable, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
@@ -88,7 +88,7 @@ void harness_init() {
 void harness_reset(board* b, int xboard) {
   // Entries a search left behind would make the next input behave differently.
   if (thread_state.nodes_searched != 0 || thread_state.quiescence_nodes != 0) {
-    clear_hash_tables();
+    reset_hash_tables();
     thread_state.nodes_searched = 0;
     thread_state.quiescence_nodes = 0;
   }
