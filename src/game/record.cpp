@@ -47,7 +47,7 @@ void free_game_record() {
   thread_state.repetition_list = nullptr;
 }
 
-int check_repetition(const board* b) {
+int check_repetition(const board* b, int times) {
   const int n = b->half_move_number;
   if (n < 0) return 0;
 
@@ -72,7 +72,7 @@ int check_repetition(const board* b) {
   for (int i = n - 1; i >= 0; i--) {
     const repetition_entry& e = list[i];
     if (e.countdown < reference) return 0;
-    if (e.key == b->hash_key && ++count == 3) return 1;
+    if (e.key == b->hash_key && ++count == times) return 1;
     reference = e.countdown;
   }
 

@@ -27,9 +27,10 @@ void alloc_game_record();
 void free_game_record();
 
 // Stores b's key and countdown at its half_move_number (growing the list when needed)
-// and answers 1 when the position now stands three times since the last irreversible
-// move, else 0.
-int check_repetition(const board* b);
+// and answers 1 when the position now stands `times` times since the last irreversible
+// move, else 0. The game's rule is threefold; the search scores a second occurrence
+// as a draw already, so that it never steers into a repetition it could avoid.
+int check_repetition(const board* b, int times = 3);
 
 // A search thread's own list: count keys copied from another thread's list,
 // with room for as many more positions (the search's plies) before it grows.

@@ -185,7 +185,7 @@ inline bool refutation_cutoff(const refutation_entry& r, int8_t depth, int* alph
                               int* best, int ply, int* score, int pv_node) {
   if (pv_node || r.depth < depth || r.score == 0 || !(r.flags & LOWER_BOUND)) return false;
   int v = score_from_table(r.score, ply);
-  if (r.score >= beta) {
+  if (v >= beta) {
     *score = v;
     return true;
   }
@@ -236,6 +236,8 @@ inline int probe_hash(int depth, const board* b, uint8_t hash_move[2], uint8_t r
     *null_move_ok = 0;
 
   // 4. Cut-offs and bounds; a stored 0 is a path-dependent draw and proves nothing.
+  // The window is compared with the score as seen from this ply: a mate
+  // stored elsewhere in the tree is nearer or farther here.
   if (!pv_node && t.depth >= d && t.score != 0) {
     const int v = score_from_table(t.score, ply);
     if (t.flags & EXACT) {
@@ -243,14 +245,14 @@ inline int probe_hash(int depth, const board* b, uint8_t hash_move[2], uint8_t r
       return HASH_CUTOFF;
     }
     if (t.flags & UPPER_BOUND) {
-      if (t.score <= *alpha) {
+      if (v <= *alpha) {
         *score = v;
         return HASH_CUTOFF;
       }
       if (v < *beta) *beta = v;
     }
     if (t.flags & LOWER_BOUND) {
-      if (t.score >= *beta) {
+      if (v >= *beta) {
         *score = v;
         return HASH_CUTOFF;
       }

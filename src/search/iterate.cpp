@@ -410,7 +410,11 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
 
     // 6. Other reasons to stop.
     if (b->fifty_move_countdown + draw_counter <= 0 && best_so_far == 0) break;
-    if (best_so_far < -MATE_BOUND || best_so_far > MATE_BOUND) break;
+    // A mate ends the search once the depth covers its length in plies:
+    // a shallower search may have missed a shorter mate or a defence.
+    if ((best_so_far < -MATE_BOUND || best_so_far > MATE_BOUND) &&
+        depth >= MATE_SCORE - (best_so_far < 0 ? -best_so_far : best_so_far))
+      break;
     // An analysis shows the line of a forced move too.
     if (moves_searched_this_pass < 2 && !root_list_cut && !analysing()) break;
     if (depth >= depth_limit) break;

@@ -192,13 +192,19 @@ int quiescence(board* b, int alpha, int beta, int ply, int depth) {
     const int v = -quiescence(b, -beta, -alpha, ply + 1, depth - 1);
     unmake_move(b, &mv, depth);
     if (v == -KING_CAPTURE_SCORE) continue;
-    // The first legal evasion decides a node in check.
-    if (check) return v > best ? v : best;
+    // The first legal evasion decides a node in check, unless it is mated:
+    // a mate is claimed only when no evasion escapes it.
+    if (check) {
+      if (v > best) best = v;
+      if (best >= -MATE_BOUND) return best;
+      continue;
+    }
     if (v > best) best = v;
     if (best >= beta) return best;
     if (best > alpha) alpha = best;
   }
 
   // 7. Out of moves.
-  return check ? ply - MATE_SCORE : best;
+  if (check) return best > -MATE_SCORE ? best : ply - MATE_SCORE;
+  return best;
 }

@@ -197,7 +197,8 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   int best = futility ? futility_base : -MATE_SCORE;
 
   // 8. Repetition and fifty-move rule.
-  if (check_repetition(b)) return 0;
+  // A position seen before on this path or in the game scores as a draw.
+  if (check_repetition(b, 2)) return 0;
   if (b->fifty_move_countdown <= 0) return 0;
 
   // 9. Hash probe.
@@ -261,6 +262,9 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
         if (v < -MATE_BOUND) {
           mate_threat = 1;
         } else if (v >= beta) {
+          // A mate found after passing proves nothing: in zugzwang every
+          // real move may spoil it.
+          if (v > MATE_BOUND) v = beta;
           store_hash(depth, b, nullptr, 0, LOWER_BOUND, ply, v);
           thread_state.null_move_cutoffs += 1;
           return v;
@@ -348,8 +352,10 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     const int push = (depth == 1 && mv.moving_piece == PAWN && (seventh & square_bit[mv.to_square])) ? 1 : 0;
 
     // 13.5 Late-move pruning at the horizon.
+    // While every move searched is mated, the rest are searched too: a mate
+    // score holds only when no move escapes it.
     if (!pv_node && depth == 1 && !push && !mate_threat && !check && !capture_or_promotion && !extended &&
-        !razored && searched > 6 && good <= bad && !gives())
+        !razored && searched > 6 && good <= bad && best >= -MATE_BOUND && !gives())
       continue;
 
     // Late-move reduction candidate, decided on the board before the move.
@@ -383,7 +389,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       bool reduced = false;
       bool reduction_failed = false;
       if (late) {
-        if (depth == 2 && good < bad && best + 10 <= alpha) {
+        if (depth == 2 && good < bad && best + 10 <= alpha && best >= -MATE_BOUND) {
           unmake_move(b, &mv, depth);
           continue;
         }

@@ -45,6 +45,9 @@ TEST(Mate, IterativeDeepeningFindsTheMateAndStops) {
     const int want = c.moves > 0 ? MATE_SCORE - (2 * c.moves - 1) : 2 * -c.moves - MATE_SCORE;
     EXPECT_EQ(best_so_far, want);
     EXPECT_LT(r.depth, 20) << "the mate score should end the search";
+    // ... but only once the search has gone as deep as the mate is long.
+    const int plies = c.moves > 0 ? 2 * c.moves - 1 : 2 * -c.moves;
+    EXPECT_GE(r.depth, plies);
 
     // The move the report chooses delivers it.
     root_move_entry* list = static_cast<root_move_entry*>(std::malloc(sizeof(root_move_entry) * r.list.size()));

@@ -100,10 +100,11 @@ TEST(AlphaBeta, StalemateTrapScoresZero) {
   EXPECT_STREQ(square_pair(best), "h5h2");
 }
 
-TEST(AlphaBeta, ThirdOccurrenceScoresZeroSecondDoesNot) {
+// The game is drawn at the third occurrence, but the search scores the
+// second as a draw already: a line that repeats can always repeat again.
+TEST(AlphaBeta, SecondOccurrenceScoresZeroFirstDoesNot) {
   board b = search_position(START_FEN);
   const char* cycle[4][2] = {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}};
-  for (auto& m : cycle) play(&b, sq(m[0]), sq(m[1]));
   move best{};
   const uint32_t before = thread_state.nodes_searched;
   EXPECT_NE(search_score(&b, 2, &best), 0);
@@ -112,20 +113,16 @@ TEST(AlphaBeta, ThirdOccurrenceScoresZeroSecondDoesNot) {
   const uint32_t again = thread_state.nodes_searched;
   EXPECT_EQ(search_score(&b, 2, &best), 0);
   EXPECT_EQ(thread_state.nodes_searched - again, 1u);
+  EXPECT_EQ(check_repetition(&b), 0) << "the game itself goes on";
 
-  // A pawn move in between breaks the chain.
+  // Counted only since the last pawn move.
   board c = search_position(START_FEN);
+  for (auto& m : cycle) play(&c, sq(m[0]), sq(m[1]));
   play(&c, sq("e2"), sq("e3"));
   play(&c, sq("e7"), sq("e6"));
-  for (int i = 0; i < 2; ++i)
-    for (auto& m : cycle) play(&c, sq(m[0]), sq(m[1]));
+  EXPECT_NE(search_score(&c, 2, &best), 0);
+  for (auto& m : cycle) play(&c, sq(m[0]), sq(m[1]));
   EXPECT_EQ(search_score(&c, 2, &best), 0);
-  board d = search_position(START_FEN);
-  for (auto& m : cycle) play(&d, sq(m[0]), sq(m[1]));
-  play(&d, sq("e2"), sq("e3"));
-  play(&d, sq("e7"), sq("e6"));
-  for (auto& m : cycle) play(&d, sq(m[0]), sq(m[1]));
-  EXPECT_NE(search_score(&d, 2, &best), 0);
 }
 
 TEST(AlphaBeta, FiftyMoveRuleComesBeforeTheHashTable) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int64_t SIGNATURE = 1815879;
+constexpr int64_t SIGNATURE = 1784752;
 
 TEST(Signature, FixedDepthNodeCountsRepeat) {
   int64_t total = 0;
