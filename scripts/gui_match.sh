@@ -7,11 +7,13 @@
 #
 #   --uci     load Quelmark as a UCI engine (xboard -fUCI, through polyglot;
 #             its log goes to OUT_DIR/polyglot.log)
-#   OPPONENT  fairymax, sjeng, phalanx, gnuchess, quelmark (the same program)
-#             or stockfish (UCI, through
-#             polyglot; OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1400"
-#             sets its options; ENGINE_OPTIONS="Strength=1400" sets
-#             Quelmark's)
+#   OPPONENT  fairymax, sjeng, phalanx, gnuchess, gnuchess-uci, quelmark (the
+#             same program) or stockfish (gnuchess-uci and stockfish over UCI,
+#             through polyglot; OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1400"
+#             sets Stockfish's options; ENGINE_OPTIONS="Strength=1400" sets
+#             Quelmark's). gnuchess-uci is GNU Chess's own engine without its
+#             xboard front end, which can leave a search unanswered on a
+#             loaded machine.
 #   MOVES     moves per period of a conventional control; 0 for none
 #   BASE      time of a period (or of the whole game): minutes or min:sec
 #   INC       seconds added after each move, fractions allowed; 0 for none
@@ -35,7 +37,7 @@ cd "$(dirname "$0")/.."
 uci=0 packages_extra=()
 if [ "${1:-}" = "--uci" ]; then uci=1; shift; fi
 if [ $# -lt 5 ]; then
-  sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 opponent=$1 moves=$2 base=$3 inc=$4 games=$5
@@ -48,14 +50,15 @@ case "$opponent" in
   phalanx) opponent_cmd="/usr/games/phalanx" pkg=phalanx ;;
   gnuchess) opponent_cmd="/usr/games/gnuchess --xboard" pkg=gnuchess ;;
   # UCI: xboard runs it through polyglot; its options come from OPPONENT_OPTIONS.
+  gnuchess-uci) opponent_cmd="/usr/games/gnuchess --uci" pkg=gnuchess ;;
   stockfish) opponent_cmd="/usr/games/stockfish" pkg=stockfish ;;
   # Quelmark against itself, e.g. two levels: OPPONENT_OPTIONS="Strength=1300"
   quelmark) opponent_cmd="" pkg=xboard ;;
-  *) echo "unknown opponent: $opponent (fairymax, sjeng, phalanx, gnuchess, stockfish or quelmark)" >&2; exit 2 ;;
+  *) echo "unknown opponent: $opponent (fairymax, sjeng, phalanx, gnuchess, gnuchess-uci, stockfish or quelmark)" >&2; exit 2 ;;
 esac
 # e.g. OPPONENT_OPTIONS='UCI_LimitStrength=true,UCI_Elo=1400' for Stockfish
 opponent_protocol=()
-if [ "$opponent" = stockfish ]; then
+if [ "$opponent" = stockfish ] || [ "$opponent" = gnuchess-uci ]; then
   opponent_protocol=(-sUCI)
   packages_extra=(polyglot)
 fi
@@ -95,7 +98,7 @@ fi
 protocol=()
 if ((uci)); then
   protocol=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
-elif [ "$opponent" = stockfish ]; then
+elif [ "$opponent" = stockfish ] || [ "$opponent" = gnuchess-uci ]; then
   # the adapter serves both engines; xboard turns %fcp into the second's command
   # (its log shows the setoption lines the options became)
   protocol=(-adapterCommand "/usr/games/polyglot -noini -log true -lf $out/polyglot.log -ec \"%fcp\" -ed \"%fd\"")

@@ -68,6 +68,20 @@ def annotation(comment):
     return int(m.group(1)), float(m.group(2) or 0)
 
 
+def annotated_score(comment):
+    """The score in pawns of "+0.26/7 0.4", None without one."""
+    m = re.match(r"\s*([-+]?[\d.]+)/\d+", comment or "")
+    return float(m.group(1)) if m else None
+
+
+def mate_moves(score):
+    """xboard shows a mate in n as +1000.0n (mated: -1000.0n); 0 for other scores."""
+    if score is None or abs(score) < 999.5:
+        return 0
+    n = int(round((abs(score) - 1000) * 100))
+    return n if score > 0 else -n
+
+
 def debug_clocks(path):
     """Per game, the clock (ms) Quelmark was told before each of its moves."""
     games, clocks, last = [], None, None
@@ -104,9 +118,12 @@ def main():
     score = [0, 0, 0]  # wins, draws, losses
     on_time, opponent_on_time, illegal, unfinished = [], [], [], []
     low, high = [], []  # (depth, seconds)
+    mate_depths = []  # (depth, mate in n) of each of Quelmark's moves with a mate score
+    to_mate = []  # (game, own moves from the first mate announced to the game's end, result)
+    drawn_from_won = []  # (game, best score) of draws with +3 or more on some move
     games = parse_pgn(pgn)
     for n, (tags, text) in enumerate(games, 1):
-        side = 0 if tags.get("White", "").startswith(ENGINE) else 1
+        side = 0 if tags.get("White", "").lower().startswith(ENGINE.lower()) else 1
         comment, result = result_comment(text)
         print("game %2d  %-5s %-24s %-24s %-7s {%s}" % (
             n, "white" if side == 0 else "black", tags.get("White", "?")[:24],
@@ -125,6 +142,16 @@ def main():
         if "illegal" in comment.lower():
             illegal.append((n, comment))
         own = [m for m in moves_of(text) if m[0] == side]
+        scores = [annotated_score(c) for _, _, c in own]
+        for (_, _, c), sc in zip(own, scores):
+            if mate_moves(sc):
+                mate_depths.append((annotation(c)[0], mate_moves(sc)))
+        first = next((k for k, sc in enumerate(scores) if mate_moves(sc) > 0), None)
+        if first is not None:
+            to_mate.append((n, len(own) - first, result, mate_moves(scores[first])))
+        top = max((sc for sc in scores if sc is not None), default=None)
+        if result == "1/2-1/2" and top is not None and top >= 3:
+            drawn_from_won.append((n, "mate" if mate_moves(top) > 0 else "%+.2f" % top))
         clocks = told[n - 1] if n - 1 < len(told) and len(told[n - 1]) == len(own) else None
         left = period
         for k, (_, _, c) in enumerate(own):
@@ -157,6 +184,20 @@ def main():
         clocks_told.sort()
         print("clock %s was told before its moves: lowest %d ms, median %d ms" % (
             ENGINE, clocks_told[0], clocks_told[len(clocks_told) // 2]))
+    own_mates = [d for d, m in mate_depths if m > 0]
+    print("%s moves with a mate score: %d%s, of them for %s: %d%s" % (
+        ENGINE, len(mate_depths),
+        ", mean depth %.1f" % (sum(d for d, _ in mate_depths) / len(mate_depths)) if mate_depths else "",
+        ENGINE, len(own_mates), ", mean depth %.1f" % (sum(own_mates) / len(own_mates)) if own_mates else ""))
+    # Moves of Quelmark from its first mate announcement to the end of the
+    # game, with the distance announced then and how the game ended.
+    for g, moves, result, announced in to_mate:
+        print("game %2d: mate in %d announced, %d moves to the end (%s)" % (g, announced, moves, result))
+    mated = [m for g, m, r, a in to_mate if r not in ("1/2-1/2", "*")]
+    if mated:
+        print("moves from the first mate announcement to the end of a decided game: mean %.1f, most %d" % (
+            sum(mated) / len(mated), max(mated)))
+    print("games drawn after a score of +3 or more: %d %s" % (len(drawn_from_won), drawn_from_won or ""))
     for name, rows in (("under 8 s", low), ("8 s or more", high)):
         seen = [r for r in rows if r]
         if seen:
