@@ -47,6 +47,19 @@ int read_move(const char* text, board* b, move* m) {
   return !in_check(b, 1 - b->side_to_move) && is_legal_move(m, b) == 1 ? 1 : 0;
 }
 
+// A coordinate move whose from-square holds none of the mover's pieces, or
+// whose promotion letter is no piece: illegal here, known without the reader
+// (which would print its own complaint and hand the line on).
+bool coordinate_move_from_nothing(const char* t, const board& b) {
+  const size_t n = strlen(t);
+  if ((n != 4 && n != 5) || t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8' || t[2] < 'a' ||
+      t[2] > 'h' || t[3] < '1' || t[3] > '8')
+    return false;
+  const int from = (t[0] - 'a') + 8 * ('8' - t[1]);
+  if (!(b.all_pieces[b.side_to_move] & (1ULL << from))) return true;
+  return n == 5 && !strchr("qrbnQRBN", t[4]);
+}
+
 bool searchable(board* b) { return !in_check(b, 1 - b->side_to_move) && has_legal_move(b); }
 
 }  // namespace
@@ -131,7 +144,7 @@ bool analysis_line(char* line) {
     const char* text = strncmp(line, "usermove ", 9) == 0 ? line + 9 : line;
     board root = analysis_board;
     move m{};
-    if (read_move(text, &root, &m) != 0) return false;
+    if (!coordinate_move_from_nothing(text, root) && read_move(text, &root, &m) != 0) return false;
     illegal_move(text);
   }
   return true;

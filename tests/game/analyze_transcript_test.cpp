@@ -87,10 +87,18 @@ TEST(AnalyzeTranscript, CommandsDuringTheAnalysis) {
   EXPECT_GE(std::stoi(m[2]), 4);
   EXPECT_LE(std::stoi(m[3]), 20);
 
-  // An illegal move is answered and the analysis goes on where it was.
+  // An illegal move is answered and the analysis goes on where it was: one from
+  // a square without a piece of the side to move, or with no piece to promote
+  // to, too.
   s.send("e2e5");
   at = s.expect("Illegal move: e2e5\n", at);
   ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* move : {"e3e4", "e7e5", "a2a4x"}) {
+    s.send(move);
+    at = s.expect(std::string("Illegal move: ") + move + "\n", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+  }
+  EXPECT_EQ(s.output().find("Error"), std::string::npos) << s.output();
   at = wait_thinking(s, at, &t);
   ASSERT_NE(at, std::string::npos);
   EXPECT_GE(t.depth, 4) << "restarted";
