@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "board/tables.h"
 #include "board/types.h"
 
 struct root_move_entry {
@@ -14,6 +15,16 @@ struct root_move_entry {
   int32_t move_type;
   int32_t score;
 };
+
+// The move of a root entry: squares, piece and type (no undo fields).
+inline move root_entry_move(const root_move_entry& e) {
+  move m{};
+  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
+  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
+  m.moving_piece = static_cast<int8_t>(e.type);
+  m.move_type = static_cast<uint8_t>(e.move_type);
+  return m;
+}
 
 // 1 when m (from, to, piece, move_type; any promotion piece) is a pseudo-legal
 // move of the side to move that does not leave its king attacked. Fills the

@@ -954,14 +954,6 @@ void uci_line_too_long() {
 
 namespace {
 
-move entry_move(const root_move_entry& e) {
-  move m{};
-  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
-  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
-  m.moving_piece = static_cast<int8_t>(e.type);
-  m.move_type = static_cast<uint8_t>(e.move_type);
-  return m;
-}
 
 }  // namespace
 
@@ -971,7 +963,7 @@ void uci_depth_done(board* b, int depth, int score, const root_move_entry* list,
   if (go.lines <= 1) {
     for (int i = 0; i < count; i++) {
       if (list[i].score != score) continue;
-      go.shown_first = entry_move(list[i]);
+      go.shown_first = root_entry_move(list[i]);
       send_info(b, go.shown_first, true, nullptr);
       return;
     }
@@ -986,7 +978,7 @@ void uci_depth_done(board* b, int depth, int score, const root_move_entry* list,
   const size_t shown_lines = std::min(order.size(), static_cast<size_t>(go.lines));
   const int32_t ms = elapsed_since(go.start);
   for (size_t k = 0; k < shown_lines; k++) {
-    const move m = entry_move(list[order[k]]);
+    const move m = root_entry_move(list[order[k]]);
     if (k == 0) go.first_line = go.shown_first = m;
     send_info(b, m, true, nullptr, static_cast<int>(k) + 1, list[order[k]].score, ms);
   }

@@ -44,11 +44,7 @@ constexpr int ILLEGAL = KING_CAPTURE_SCORE;
 
 // The move record of a root entry, undo fields taken from the board.
 move root_move(const board* b, const root_move_entry& e) {
-  move m{};
-  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
-  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
-  m.moving_piece = static_cast<int8_t>(e.type);
-  m.move_type = static_cast<uint8_t>(e.move_type);
+  move m = root_entry_move(e);
   fill_undo(b, &m);
   return m;
 }

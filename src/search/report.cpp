@@ -22,14 +22,6 @@ namespace {
 // A rate whose denominator is 0 prints as 0.
 double ratio(double num, double den) { return den == 0 ? 0.0 : num / den; }
 
-move entry_move(const root_move_entry& e) {
-  move m{};
-  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
-  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
-  m.moving_piece = static_cast<int8_t>(e.type);
-  m.move_type = static_cast<uint8_t>(e.move_type);
-  return m;
-}
 
 void print_statistics() {
   // 1, 2. This search.
@@ -107,7 +99,7 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
   // illegal entries unmarked, so every entry is checked here.
   for (int i = 0; i < count; i++) {
     if (list[i].score == KING_CAPTURE_SCORE) continue;
-    move m = entry_move(list[i]);
+    move m = root_entry_move(list[i]);
     if (!is_legal_move(&m, b)) list[i].score = KING_CAPTURE_SCORE;
   }
   hashing_enabled = 0;
@@ -136,7 +128,7 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
     std::vector<int> rescored(tied.size());
     size_t done = 0;
     for (; done < tied.size(); done++) {
-      move m = entry_move(list[tied[done]]);
+      move m = root_entry_move(list[tied[done]]);
       fill_undo(b, &m);
       move scratch{};
       make_move(b, &m, 2);
@@ -161,7 +153,7 @@ int search_report(board* b, root_move_entry* list, int count, move* chosen, int 
   }
 
   // 7. The chosen move; the list is done with.
-  const move m = entry_move(list[pick]);
+  const move m = root_entry_move(list[pick]);
   chosen->from_square = m.from_square;
   chosen->to_square = m.to_square;
   chosen->moving_piece = m.moving_piece;

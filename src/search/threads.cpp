@@ -56,11 +56,7 @@ int wanted_threads = 1;
 
 // The root move's record, undo fields from the board.
 move root_move(const board* b, const root_move_entry& e) {
-  move m{};
-  m.from_square = static_cast<int8_t>(first_bit(e.from_bit));
-  m.to_square = static_cast<int8_t>(first_bit(e.to_bit));
-  m.moving_piece = static_cast<int8_t>(e.type);
-  m.move_type = static_cast<uint8_t>(e.move_type);
+  move m = root_entry_move(e);
   fill_undo(b, &m);
   return m;
 }
