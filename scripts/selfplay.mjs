@@ -1,6 +1,6 @@
 // Unattended self-play over the xboard protocol or UCI: two processes of the
 // program per game, moves relayed between them with clocks kept here as a GUI
-// keeps them, pondering on for one side. Every move is checked with chess.js.
+// keeps them, pondering on for one side or both. Every move is checked with chess.js.
 // Over xboard every game must end with a result line of an engine (confirmed
 // by the checker) or a rule the checker finds; over UCI, where engines claim
 // nothing, the checker ends the game by the rules, as a UCI interface does.
@@ -12,7 +12,7 @@
 //          --binary build/x86-64/quelmark --log selfplay.log
 //          --increment 0 (seconds added per move; --moves 0 --seconds 10
 //          --increment 0.1 is 10 s + 0.1 s) --threadsA 1 --threadsB 1 (search
-//          threads of each engine) --ponder A (or none) --hash 0 (MB, 0 = default)
+//          threads of each engine) --ponder A (or both, or none) --hash 0 (MB, 0 = default)
 // The score is also given from A's side, with its Elo difference and a 95%
 // interval.
 // --protocol uci plays over UCI: "go ponder" on the predicted move for the
@@ -21,7 +21,8 @@
 // readyok must come while the engine thinks).
 // (the program seeds its own generator with the time, so games differ per run)
 // Figures: games, results, illegal moves, false claims, time overruns (a move
-// that arrives after the mover's clock ran out), hangs and crashes.
+// that arrives after the mover's clock ran out; a GUI would have flagged the
+// first in a game as a time loss), hangs and crashes; overruns per engine.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { appendFileSync, copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -49,6 +50,10 @@ for (let i = 2; i < process.argv.length; i += 2) {
   options[key] = typeof options[key] === 'number' ? Number(process.argv[i + 1]) : process.argv[i + 1];
 }
 options.binary = resolve(options.binary);
+if (!['A', 'both', 'none'].includes(options.ponder)) {
+  console.error(`unknown --ponder ${options.ponder} (A, both or none)`);
+  process.exit(2);
+}
 if (!['xboard', 'uci'].includes(options.protocol)) {
   console.error(`unknown protocol ${options.protocol} (xboard or uci)`);
   process.exit(2);
@@ -57,6 +62,9 @@ const book = join(root, 'book/openings.bok');
 const MAX_PLIES = 1200;  // far beyond what the fifty-move rule allows without a capture
 const GRACE_MS = 15000;  // past the mover's clock before a silent engine counts as hung
 const SANITIZER = /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|UndefinedBehaviorSanitizer/;
+
+// Whether an engine ponders: A alone, or both with --ponder both.
+const ponders = (e) => options.ponder === 'both' || (options.ponder === 'A' && e.name === 'A');
 
 function log(text) {
   if (options.log) appendFileSync(options.log, text + '\n');
@@ -162,6 +170,9 @@ function chargeClock(g, clock, movesMade, mover, elapsed) {
   if (left < 0) {
     g.overruns++;
     g.worstLateMs = Math.max(g.worstLateMs, -left);
+    const side = g.late[mover.name];
+    if (side.overruns++ === 0) side.timeLoss = true;
+    side.worstMs = Math.max(side.worstMs, -left);
   }
   movesMade.set(mover, movesMade.get(mover) + 1);
   clock.set(mover, left + options.increment * 1000 + (options.moves > 0 && movesMade.get(mover) % options.moves === 0 ? options.seconds * 1000 : 0));
@@ -193,8 +204,11 @@ async function stopEngine(g, number, e) {
   }
 }
 
+// Per engine: moves past its clock, the worst, and whether it lost on time.
+const lateRecord = () => ({ A: { overruns: 0, worstMs: 0, timeLoss: false }, B: { overruns: 0, worstMs: 0, timeLoss: false } });
+
 async function playGame(number) {
-  const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [] };
+  const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [], late: lateRecord() };
   // The pondering side alternates with the colours: engine A ponders and plays White in odd games.
   const a = new Engine('A'), b = new Engine('B');
   const white = number % 2 ? a : b;
@@ -211,7 +225,7 @@ async function playGame(number) {
       e.send('protover 2');
       if (!(await e.waitLine(/^feature .*done=1/, 0, 30000))) throw Object.assign(new Error('no feature line'), { kind: e.exit ? 'crash' : 'hang' });
       e.send('new');
-      e.send(e === a && options.ponder === 'A' ? 'hard' : 'easy');
+      e.send(ponders(e) ? 'hard' : 'easy');
       e.send(`level ${options.moves} 0:${String(options.seconds).padStart(2, '0')} ${options.increment}`);
       const threads = e.name === 'A' ? options.threadsA : options.threadsB;
       if (threads > 1) e.send(`cores ${threads}`);
@@ -284,16 +298,16 @@ async function playGame(number) {
     if (pongs.join(',') !== want.join(',')) g.pongsMissing += Math.max(1, want.length - pongs.length);
     e.cleanup();
   }
-  log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} moves ${g.moves.join(' ')}`);
+  log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} (A ${g.late.A.overruns}, B ${g.late.B.overruns}) moves ${g.moves.join(' ')}`);
   return g;
 }
 
-// One game over UCI. The pondering engine (A) gets "go ponder" on the move it
+// One game over UCI. A pondering engine gets "go ponder" on the move it
 // predicted; when the opponent's move comes, "ponderhit" if it was that move
 // (its clock runs from then on), else "stop" (the bestmove it answers with is
 // discarded) and a normal search of the real position.
 async function playGameUci(number) {
-  const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [], ponderHits: 0, ponderMisses: 0 };
+  const g = { number, result: '', reason: '', plies: 0, illegal: 0, falseClaims: 0, overruns: 0, hangs: 0, crashes: 0, pongsMissing: 0, worstLateMs: 0, moves: [], late: lateRecord(), ponderHits: 0, ponderMisses: 0 };
   const a = new Engine('A'), b = new Engine('B');
   const white = number % 2 ? a : b;
   const black = white === a ? b : a;
@@ -302,8 +316,8 @@ async function playGameUci(number) {
   const movesMade = new Map([[white, 0], [black, 0]]);
   const cursor = new Map([[white, 0], [black, 0]]);
   const played = [];
-  // The pondering engine's search on the opponent's time: the move it ponders on.
-  let pondering = null;
+  // Each pondering engine's search on the opponent's time: the move it ponders on.
+  const pondering = new Map();
   const goLine = (mover, extra) => {
     const wt = Math.max(0, Math.round(clock.get(white))), bt = Math.max(0, Math.round(clock.get(black)));
     const left = options.moves > 0 ? options.moves - (movesMade.get(mover) % options.moves) : 0;
@@ -321,8 +335,7 @@ async function playGameUci(number) {
     for (const e of [white, black]) {
       e.send('uci');
       if (!(await e.waitLine(/^uciok$/, 0, 30000))) throw Object.assign(new Error('no uciok'), { kind: e.exit ? 'crash' : 'hang' });
-      const ponders = e === a && options.ponder === 'A';
-      e.send(`setoption name Ponder value ${ponders}`);
+      e.send(`setoption name Ponder value ${ponders(e)}`);
       e.send(`setoption name Threads value ${e === a ? options.threadsA : options.threadsB}`);
       if (options.hash > 0) e.send(`setoption name Hash value ${options.hash}`);
       e.send('ucinewgame');
@@ -335,9 +348,9 @@ async function playGameUci(number) {
       const other = mover === white ? black : white;
       // The mover's clock runs from here, also while a ponder search is stopped.
       const sent = Date.now();
-      if (pondering && pondering.engine === mover) {
+      if (pondering.has(mover)) {
         const last = played[played.length - 1];
-        if (last === pondering.move) {
+        if (last === pondering.get(mover)) {
           mover.send('ponderhit');
           g.ponderHits++;
         } else {
@@ -347,7 +360,7 @@ async function playGameUci(number) {
           mover.send(goLine(mover, ''));
           g.ponderMisses++;
         }
-        pondering = null;
+        pondering.delete(mover);
       } else {
         mover.send(position(played));
         mover.send(goLine(mover, ''));
@@ -376,7 +389,7 @@ async function playGameUci(number) {
         break;
       }
       // The pondering engine thinks on the move it predicted.
-      if (mover === a && options.ponder === 'A' && words[2] === 'ponder' && words[3]) {
+      if (ponders(mover) && words[2] === 'ponder' && words[3]) {
         const predicted = words[3];
         if (!checkedMove(new Chess(chess.fen()), predicted)) {
           g.illegal++;
@@ -386,14 +399,14 @@ async function playGameUci(number) {
         }
         mover.send(position([...played, predicted]));
         mover.send(goLine(mover, 'ponder '));
-        pondering = { engine: mover, move: predicted };
+        pondering.set(mover, predicted);
       }
       mover = other;
     }
     // A ponder search still running when the game ended gets its stop.
-    if (pondering) {
-      pondering.engine.send('stop');
-      await waitBest(pondering.engine, GRACE_MS);
+    for (const e of pondering.keys()) {
+      e.send('stop');
+      await waitBest(e, GRACE_MS);
     }
   } catch (err) {
     g.result = '*';
@@ -405,7 +418,7 @@ async function playGameUci(number) {
     await stopEngine(g, number, e);
     e.cleanup();
   }
-  log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} ponder hits ${g.ponderHits} misses ${g.ponderMisses} moves ${g.moves.join(' ')}`);
+  log(`game ${number}: ${g.result} {${g.reason}} plies ${g.plies} overruns ${g.overruns} (A ${g.late.A.overruns}, B ${g.late.B.overruns}) ponder hits ${g.ponderHits} misses ${g.ponderMisses} moves ${g.moves.join(' ')}`);
   return g;
 }
 
@@ -424,19 +437,24 @@ async function main() {
       const g = options.protocol === 'uci' ? await playGameUci(n) : await playGame(n);
       results.push(g);
       const t = Math.round((Date.now() - started) / 1000);
-      console.log(`[${t}s] game ${n}: ${g.result} {${g.reason}} ${g.plies} plies${g.overruns ? `, ${g.overruns} overruns (worst ${g.worstLateMs} ms late)` : ''}${g.illegal ? ', ILLEGAL MOVE' : ''}${g.hangs ? ', HANG' : ''}${g.crashes ? ', CRASH' : ''}${g.falseClaims ? ', FALSE CLAIM' : ''}`);
+      console.log(`[${t}s] game ${n}: ${g.result} {${g.reason}} ${g.plies} plies${g.overruns ? `, ${g.overruns} overruns (A ${g.late.A.overruns}, B ${g.late.B.overruns}; worst ${g.worstLateMs} ms late)` : ''}${g.illegal ? ', ILLEGAL MOVE' : ''}${g.hangs ? ', HANG' : ''}${g.crashes ? ', CRASH' : ''}${g.falseClaims ? ', FALSE CLAIM' : ''}`);
     }
   }
   await Promise.all(Array.from({ length: options.parallel }, worker));
   const sum = (k) => results.reduce((s, g) => s + g[k], 0);
   const count = (f) => results.filter(f).length;
-  console.log(`\ngames ${results.length} over ${options.protocol} (${options.moves} moves in ${options.seconds} s + ${options.increment} s, pondering ${options.ponder === 'A' ? 'on for A' : 'off'})`);
+  console.log(`\ngames ${results.length} over ${options.protocol} (${options.moves} moves in ${options.seconds} s + ${options.increment} s, pondering ${{ A: 'on for A', both: 'on for both', none: 'off' }[options.ponder]})`);
   if (options.protocol === 'uci') console.log(`ponder hits ${sum('ponderHits')}, misses ${sum('ponderMisses')}`);
   console.log(`results: 1-0 ${count((g) => g.result === '1-0')}, 0-1 ${count((g) => g.result === '0-1')}, 1/2-1/2 ${count((g) => g.result === '1/2-1/2')}, unfinished ${count((g) => g.result === '*')}`);
   const reasons = {};
   for (const g of results) reasons[g.reason.replace(/ by [AB] at .*/, '')] = (reasons[g.reason.replace(/ by [AB] at .*/, '')] || 0) + 1;
   console.log('endings: ' + Object.entries(reasons).map(([k, v]) => `${k}: ${v}`).join('; '));
   console.log(`illegal moves ${sum('illegal')}, false claims ${sum('falseClaims')}, time overruns ${sum('overruns')} (in ${count((g) => g.overruns > 0)} games, worst ${Math.max(0, ...results.map((g) => g.worstLateMs))} ms), hangs ${sum('hangs')}, crashes ${sum('crashes')}, missing ${options.protocol === 'uci' ? 'readyok' : 'pongs'} ${sum('pongsMissing')}`);
+  for (const side of ['A', 'B']) {
+    const lates = results.map((g) => g.late[side]);
+    console.log(`${side} (threads ${side === 'A' ? options.threadsA : options.threadsB}): overruns ${lates.reduce((s, l) => s + l.overruns, 0)}, ` +
+                `time losses ${lates.filter((l) => l.timeLoss).length}, worst ${Math.max(0, ...lates.map((l) => l.worstMs))} ms late`);
+  }
   console.log(`average plies ${(sum('plies') / Math.max(1, results.length)).toFixed(1)}; wall time ${Math.round((Date.now() - started) / 1000)} s`);
   // A plays White in odd games.
   const finished = results.filter((g) => g.result !== '*');
