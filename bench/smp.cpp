@@ -2,8 +2,11 @@
 // threads (or the counts given), first for a fixed time each (nodes per
 // second over all threads), then to a fixed depth (time to depth).
 //   bench_smp [seconds per position] [depth] [thread counts ...] [--rounds N] [--no-pin]
-// Defaults: 1 s, depth 10, threads 1 2 4 8, 3 rounds. Run it under
-// taskset -c with at least as many cores as the largest count.
+// Defaults: 0.25 s, depth 12, threads 1 2 4 8, 2 rounds; 0 seconds or depth 0
+// skips that part. Run it under taskset -c with at least as many cores as
+// the largest count. Depth 12 takes the single thread about 1.4 s a
+// position: long enough that starting and stopping the helpers (well under
+// a millisecond) weighs nothing, short enough for rounds.
 //
 // The cores of a virtual machine change speed from one second to the next,
 // so the counts take turns: every position is searched with each count in
@@ -12,7 +15,10 @@
 // pinned to distinct cores of those allowed (the benchmark's doing; the
 // engine never pins), the main thread to the next core from position to
 // position: every count uses every core alike, and a core slow for a while
-// does not weigh on the single thread alone.
+// does not weigh on the single thread alone. With --no-pin and several
+// counts the pool is rebuilt for every search and each new thread starts
+// where the scheduler puts it (slower than a pool kept from search to
+// search); one count alone keeps its pool.
 #include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -143,9 +149,9 @@ void unpin_threads(const std::vector<int>& cores) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 1.0;
-  int depth = 10;
-  int rounds = 3;
+  double seconds = 0.25;
+  int depth = 12;
+  int rounds = 2;
   bool pin = true;
   std::vector<int> counts;
   int plain = 0;
