@@ -93,7 +93,7 @@ outcome search(const char* fen, int depth, int ms) {
   stop_engine_clock();
   free_root_move_list(list);
   fixed_time = 0;
-  return {s, static_cast<int64_t>(thread_state.nodes_searched), reached, stopping};
+  return {s, static_cast<int64_t>(nodes_all_threads()), reached, stopping};
 }
 
 double median(std::vector<double> v) {

@@ -6,8 +6,8 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 
-int root_material[2] = {0, 0};
-int root_pawn_material[2] = {0, 0};
+std::atomic<int> root_material[2] = {0, 0};
+std::atomic<int> root_pawn_material[2] = {0, 0};
 
 namespace {
 
@@ -38,14 +38,15 @@ int evaluate(board* b, int alpha, int beta) {
   int bl = b->material[BLACK] + b->pawn_material[BLACK];
 
   // 3. Trade-down: the side ahead in pieces likes exchanging pieces, not pawns.
+  constexpr auto relaxed = std::memory_order_relaxed;
   if (b->material[WHITE] > b->material[BLACK]) {
-    if (b->material[BLACK] < root_material[BLACK])
-      w += (root_material[BLACK] - b->material[BLACK]) / 10;
-    if (b->pawn_material[WHITE] < root_pawn_material[WHITE]) bl += 1;
+    const int root = root_material[BLACK].load(relaxed);
+    if (b->material[BLACK] < root) w += (root - b->material[BLACK]) / 10;
+    if (b->pawn_material[WHITE] < root_pawn_material[WHITE].load(relaxed)) bl += 1;
   } else if (b->material[BLACK] > b->material[WHITE]) {
-    if (b->material[WHITE] < root_material[WHITE])
-      bl += (root_material[WHITE] - b->material[WHITE]) / 10;
-    if (b->pawn_material[BLACK] < root_pawn_material[BLACK]) w += 1;
+    const int root = root_material[WHITE].load(relaxed);
+    if (b->material[WHITE] < root) bl += (root - b->material[WHITE]) / 10;
+    if (b->pawn_material[BLACK] < root_pawn_material[BLACK].load(relaxed)) w += 1;
   }
 
   // 4. Capture timing.

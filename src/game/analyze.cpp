@@ -16,6 +16,7 @@
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
+#include "search/threads.h"
 
 int analyze_mode = 0;
 
@@ -81,7 +82,7 @@ void run_analysis(board* b) {
   if (search_state & SEARCH_ABORTED) analysis_done = 0;
   analysed = true;
   final_cs = elapsed_since(search_start_ms) / 10;
-  final_nodes = thread_state.nodes_searched;
+  final_nodes = nodes_all_threads();
   final_depth = iteration_counter - 1;
   final_best = best;
   clear_move_history();
@@ -95,7 +96,7 @@ void print_analysis_stat() {
   char name[16];
   move_to_text(running ? &root_move_now : &final_best, name);
   if (running)
-    printf("stat01: %d %u %d %d %d %s\n", elapsed_since(search_start_ms) / 10, thread_state.nodes_searched,
+    printf("stat01: %d %u %d %d %d %s\n", elapsed_since(search_start_ms) / 10, nodes_all_threads(),
            iteration_counter, root_legal_moves - moves_searched_this_pass, root_legal_moves, name);
   else
     printf("stat01: %d %u %d 0 %d %s\n", final_cs, final_nodes, final_depth, root_legal_moves,

@@ -13,6 +13,7 @@
 #include "eval/pawns.h"
 #include "search/state.h"
 #include "search/thread.h"
+#include "search/threads.h"
 #include "shell/log.h"
 
 tt_slot* transposition_table = nullptr;
@@ -22,8 +23,8 @@ uint32_t refutation_entries = 0;
 uint32_t transposition_mask = 0;
 uint32_t refutation_mask = 0;
 
-int hashing_enabled = 1;
-uint8_t refutation_age = 1;
+std::atomic<int> hashing_enabled{1};
+std::atomic<uint8_t> refutation_age{1};
 
 namespace {
 
@@ -112,6 +113,7 @@ void draw_zobrist_keys() {
 }
 
 void alloc_hash_tables() {
+  wait_for_helpers();
   // 1. Allocate (once per run; later sizes come from resize_hash_tables).
   if (!transposition_table) set_sizes(TRANSPOSITION_ENTRIES);
   const size_t refutation_bytes = sizeof(refutation_slot) * refutation_entries;
@@ -146,6 +148,7 @@ void alloc_hash_tables() {
 }
 
 void free_hash_tables() {
+  wait_for_helpers();
   free(refutation_table);
   free(transposition_table);
   free(thread_state.pawn_hashtable);
@@ -166,6 +169,7 @@ void free_pawn_hashtable() {
 }
 
 int resize_hash_tables(int megabytes) {
+  wait_for_helpers();
   const uint32_t transpositions = transpositions_for(megabytes);
   if (transposition_table && transpositions == transposition_entries) return 1;
   void* t = try_allocate_table(sizeof(tt_slot) * size_t{transpositions});
@@ -197,6 +201,7 @@ int hash_megabytes_for_memory(int megabytes, int threads) {
 }
 
 void clear_hash_tables() {
+  wait_for_helpers();
   zero_fill(transposition_table, sizeof(tt_slot) * size_t{transposition_entries});
   zero_fill(refutation_table, sizeof(refutation_slot) * size_t{refutation_entries});
   clear_pawn_hashtable();

@@ -1,6 +1,7 @@
 // Transposition, refutation and pawn hash tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
@@ -132,9 +133,10 @@ extern uint32_t refutation_entries;
 extern uint32_t transposition_mask;     // entries - 1
 extern uint32_t refutation_mask;
 
-// Main thread only (between searches).
-extern int hashing_enabled;
-extern uint8_t refutation_age;
+// Written by the main thread between searches, read by every search thread
+// (a helper may still be unwinding when the main thread writes them).
+extern std::atomic<int> hashing_enabled;
+extern std::atomic<uint8_t> refutation_age;
 
 // Draws zobrist_piece, zobrist_castle, zobrist_passant, zobrist_side with random64
 // (board/tables.h), in that order.
@@ -211,7 +213,7 @@ inline int probe_hash(int depth, const board* b, uint8_t hash_move[2], uint8_t r
                       int* alpha, int* beta, int* best, int ply, int* score, int* null_move_ok,
                       int pv_node) {
   // 1.
-  if (!hashing_enabled) return 0;
+  if (!hashing_enabled.load(std::memory_order_relaxed)) return 0;
 
   const uint64_t key = b->hash_key;
   const int8_t d = static_cast<int8_t>(depth);
@@ -288,7 +290,7 @@ inline int probe_hash(int depth, const board* b, uint8_t hash_move[2], uint8_t r
 inline void store_hash(int depth, const board* b, const move* m, int has_move, int bound,
                        int ply, int score) {
   // 1. Results of an interrupted search never enter the table.
-  if (!hashing_enabled || search_aborted) return;
+  if (search_stopped() || !hashing_enabled.load(std::memory_order_relaxed)) return;
 
   // 2. Always replace; without a move the slot's old move bytes stay.
   tt_slot& slot = hash_detail::transposition_slot(b->hash_key);
@@ -310,7 +312,7 @@ inline void store_hash(int depth, const board* b, const move* m, int has_move, i
 
 inline void store_refutation(int depth, const board* b, const move* m, int ply, int score) {
   // 1.
-  if (!hashing_enabled || search_aborted) return;
+  if (search_stopped() || !hashing_enabled.load(std::memory_order_relaxed)) return;
 
   // 2. A deeper entry of the current search survives.
   refutation_slot& slot = hash_detail::refutation_slot_of(b->hash_key);
@@ -318,9 +320,10 @@ inline void store_refutation(int depth, const board* b, const move* m, int ply, 
   const int8_t old_depth = static_cast<int8_t>(old >> 32);
   const uint8_t old_age = static_cast<uint8_t>(old >> 40);
   const uint8_t old_flags = static_cast<uint8_t>(old >> 48);
-  if (static_cast<int8_t>(depth) < old_depth && old_age >= refutation_age && old_flags != 0) return;
+  const uint8_t age = refutation_age.load(std::memory_order_relaxed);
+  if (static_cast<int8_t>(depth) < old_depth && old_age >= age && old_flags != 0) return;
   save_refutation(slot, {b->hash_key, hash_detail::score_to_table(score, ply), static_cast<int8_t>(depth),
-                         refutation_age, LOWER_BOUND, static_cast<uint8_t>(m->from_square),
+                         age, LOWER_BOUND, static_cast<uint8_t>(m->from_square),
                          static_cast<uint8_t>(m->to_square)});
 }
 

@@ -207,7 +207,9 @@ void aspiration_next_depth(aspiration_window* w, int score) {
 int iterative_deepening(board* b, root_move_entry* caller_list, int count, int depth_limit,
                         int mode, int* depth_reached, int64_t* nodes_last_depth,
                         int64_t* nodes_earlier_depth, int left_book) {
-  // 1. Private copy of the list; fresh history.
+  // 1. Helpers left unwinding by the last search are idle; private copy of
+  // the list; fresh history.
+  wait_for_helpers();
   search_start_ms = now_ms();
   std::vector<root_move_entry> list(caller_list, caller_list + (count > 0 ? count : 0));
   std::vector<uint8_t> searched_mark(list.size());
@@ -424,7 +426,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     }
   }
 
-  // End of the call: the helpers stop, their counters join ours.
+  // End of the call: the helpers are told to stop, but the move does not
+  // wait for them (a helper the system has not run yet would hold it up).
   stop_helpers();
   // 1. The unfinished depth was thought in vain.
   if (aborted && thinking()) {
@@ -438,7 +441,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   // 2. Time and speed of this search.
   const int32_t elapsed = elapsed_since(engine_clock_start);
   if (thinking()) {
-    const int64_t nodes = thread_state.nodes_searched;
+    const int64_t nodes = nodes_all_threads();
     std::printf("Elapsed time: ");
     format_duration(elapsed);
     std::printf("\nSearch speed: ");

@@ -16,6 +16,7 @@
 #include "search/time.h"
 #include "shell/log.h"
 #include "shell/settings.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ double ratio(double num, double den) { return den == 0 ? 0.0 : num / den; }
 
 void print_statistics() {
   // 1, 2. This search.
-  std::printf("Visited nodes            : tot=%d, q=%d\n", counter_value(thread_state.nodes_searched),
+  std::printf("Visited nodes            : tot=%d, q=%d\n", counter_value(nodes_all_threads()),
               counter_value(thread_state.quiescence_nodes));
   std::printf("Futility pruned moves    : %d\n", counter_value(thread_state.futility_pruned));
   std::printf("\n");

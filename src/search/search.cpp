@@ -38,7 +38,7 @@ void unmake_null_move(board* b, int saved_passant) {
 }
 
 bool poll_search(board* b) {
-  if (search_aborted) return true;
+  if (search_stopped()) return true;
   thread_state.last_poll_nodes = thread_state.nodes_searched;
   if (thread_state.helper) {
     // The clock and the input are the main thread's; a helper shows its count.
@@ -145,7 +145,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
   // 1. Count the node; an aborted search unwinds with zeros.
   prefetch_hash(b);
   thread_state.nodes_searched += 1;
-  if (search_aborted) return 0;
+  if (search_stopped()) return 0;
 
   // 2. Time and input, once every 1000 nodes (wrapping counters).
   if (nodes_since_poll() >= 1000u && poll_search(b)) return 0;
@@ -257,7 +257,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
           v = -alpha_beta(b, -beta, -beta + 1, depth - reduction - 1, 0, ply + 1, 0, white_checks, black_checks, 0,
                           &scratch);
         unmake_null_move(b, saved_passant);
-        if (search_aborted) return 0;  // an unwound score: never stored
+        if (search_stopped()) return 0;  // an unwound score: never stored
         thread_state.null_move_tries += 1;
         if (v < -MATE_BOUND) {
           mate_threat = 1;
@@ -422,7 +422,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     // 13.8 Unmake. A stopped search unwinds here: the scores below it are
     // unfinished and must reach neither the tables nor the histories.
     unmake_move(b, &mv, depth);
-    if (search_aborted) return 0;
+    if (search_stopped()) return 0;
     ++tried;
 
     // 13.9 Illegal moves are ignored.

@@ -2,6 +2,7 @@
 
 int search_state = 0;
 std::atomic<int> search_aborted{0};
+std::atomic<int> helpers_stop{0};
 
 search_poll_hook search_input_poll = nullptr;
 depth_report_hook search_depth_report = nullptr;

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "search/thread.h"
+
 struct board;
 struct root_move_entry;
 
@@ -18,9 +20,19 @@ constexpr int SEARCH_ANALYZING = 0x80;
 
 // Main thread only.
 extern int search_state;
-// The stop flag, shared: set by the main thread (clock, input, the end of its
-// search), read by every search thread at every node.
+// The main thread's stop flag: set by the clock, the input and the end of
+// its search, read by its search at every node.
 extern std::atomic<int> search_aborted;
+// The helpers' stop flag: raised by the main thread when its search ends and
+// lowered once every helper is idle again. Apart from search_aborted, so that
+// the main thread may send its move, clear its own flag and search again
+// while a helper is still unwinding.
+extern std::atomic<int> helpers_stop;
+
+// Whether the calling thread's search must unwind.
+inline bool search_stopped() {
+  return (thread_state.helper ? helpers_stop : search_aborted).load(std::memory_order_relaxed) != 0;
+}
 
 // Set by the game layer, called by the main thread's search only: the input
 // seen during a search (every 1000 nodes while pondering is on; it may change

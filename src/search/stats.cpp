@@ -34,21 +34,24 @@ void reset_search_statistics() {
 }
 
 void add_thread_statistics(search_thread* h) {
+  // The main thread's counters of the search may have been reset for the
+  // next search by now: the helper's go into the totals only.
+  hash_probes_total += h->hash_probes;
+  hash_useful_total += static_cast<uint64_t>(h->hash_cutoffs) + h->hash_move_hits + h->hash_bound_hits +
+                       h->hash_null_hints;
   search_thread& t = thread_state;
-  for (auto field : {&search_thread::nodes_searched, &search_thread::quiescence_nodes,
-                     &search_thread::futility_pruned, &search_thread::hash_probes,
-                     &search_thread::hash_cutoffs, &search_thread::hash_move_hits,
-                     &search_thread::hash_bound_hits, &search_thread::hash_null_hints,
-                     &search_thread::pawn_hash_probes, &search_thread::pawn_hash_hits}) {
-    t.*field += h->*field;
-    h->*field = 0;
-  }
   for (auto field : {&search_thread::null_move_tries, &search_thread::null_move_cutoffs,
                      &search_thread::lmr_tries, &search_thread::lmr_accepted,
                      &search_thread::beta_cutoffs, &search_thread::first_move_cutoffs}) {
     t.*field += h->*field;
     h->*field = 0;
   }
+  for (auto field : {&search_thread::nodes_searched, &search_thread::quiescence_nodes,
+                     &search_thread::futility_pruned, &search_thread::hash_probes,
+                     &search_thread::hash_cutoffs, &search_thread::hash_move_hits,
+                     &search_thread::hash_bound_hits, &search_thread::hash_null_hints,
+                     &search_thread::pawn_hash_probes, &search_thread::pawn_hash_hits})
+    h->*field = 0;
   h->last_poll_nodes = 0;
   __atomic_store_n(&h->published_nodes, 0u, __ATOMIC_RELAXED);
 }

@@ -29,6 +29,7 @@ extern int failed_predictions;
 // Zeroes the calling thread's per-search counters (search/thread.h).
 // Called by build_root_move_list.
 void reset_search_statistics();
-// Adds a helper's counters (this search's and its all-time ones) into the
-// calling thread's record and zeroes them there; the helper is idle.
+// Adds a helper's counters into the start-up totals (its search's hash use)
+// and the calling thread's record (its all-time ones) and zeroes them there;
+// the helper is idle. Its nodes are counted by nodes_all_threads.
 void add_thread_statistics(search_thread* helper);

@@ -1,8 +1,8 @@
 // What one search thread writes. Each thread has its own record, so a search
 // thread never writes what another reads; what the threads share (the
-// transposition and refutation tables, the clocks, the stop flag
-// search_aborted, the settings) lives in search/hash.h, search/time.h,
-// search/state.h and shell/settings.h.
+// transposition and refutation tables, the clocks, the stop flags
+// search_aborted and helpers_stop, the settings) lives in search/hash.h,
+// search/time.h, search/state.h and shell/settings.h.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "search/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -43,16 +44,21 @@ struct helper_job {
   std::vector<repetition_entry> repetitions;  // the game's, up to the root
 };
 
-std::mutex pool_mutex;
-std::condition_variable wake;  // a new job, or a helper must leave
-std::condition_variable done;  // a helper went idle or started
-// Never destroyed: a fatal exit must not meet joinable threads in a destructor.
+// Never destroyed: a fatal exit must not meet joinable threads in a
+// destructor, nor wait in one for a helper blocked on a condition variable.
+std::mutex& pool_mutex = *new std::mutex;
+std::condition_variable& wake = *new std::condition_variable;  // a new job, or a helper must leave
+std::condition_variable& done = *new std::condition_variable;  // a helper went idle or started
 std::vector<std::unique_ptr<helper>>& helpers = *new std::vector<std::unique_ptr<helper>>;
 helper_job job;
 uint64_t job_number = 0;
 int busy = 0;  // helpers still on the current job
+// Main thread only. running: between start_helpers and stop_helpers;
+// stopping: from stop_helpers until wait_for_helpers has seen them all idle.
 bool running = false;
+bool stopping = false;
 int wanted_threads = 1;
+std::atomic<helper_hook> leaving_hook{nullptr};
 
 // The root move's record, undo fields from the board.
 move root_move(const board* b, const root_move_entry& e) {
@@ -99,7 +105,7 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
             v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
         }
         unmake_move(b, &m, depth);
-        if (search_aborted) return;
+        if (search_stopped()) return;
         if (v == -ILLEGAL) {
           e.score = -ILLEGAL;  // never searched again
           continue;
@@ -151,6 +157,7 @@ void helper_main(helper* h, int killer_size) {
     }
     helper_search(&b, list, depth_limit, h->index);
     __atomic_store_n(&thread_state.published_nodes, thread_state.nodes_searched, __ATOMIC_RELAXED);
+    if (const helper_hook hook = leaving_hook.load()) hook(h->index);
     {
       std::lock_guard<std::mutex> lock(pool_mutex);
       --busy;
@@ -209,14 +216,20 @@ int search_threads() { return wanted_threads; }
 int set_search_threads(int n) {
   wanted_threads = n;
   if (running) return 1;
+  wait_for_helpers();
   const int ok = resize_pool(n);
   wanted_threads = static_cast<int>(helpers.size()) + 1;
   return ok;
 }
 
-void end_search_threads() { resize_pool(1); }
+void end_search_threads() {
+  stop_helpers();
+  wait_for_helpers();
+  resize_pool(1);
+}
 
 void start_helpers(const board* b, const root_move_entry* list, int count, int depth_limit) {
+  wait_for_helpers();
   if (static_cast<int>(helpers.size()) != wanted_threads - 1) {
     resize_pool(wanted_threads);
     wanted_threads = static_cast<int>(helpers.size()) + 1;
@@ -240,22 +253,29 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
 
 void stop_helpers() {
   if (!running) return;
-  const int was = search_aborted;
-  search_aborted = 1;
+  helpers_stop.store(1, std::memory_order_relaxed);
+  running = false;
+  stopping = true;
+}
+
+void wait_for_helpers() {
+  if (!stopping) return;
   {
     std::unique_lock<std::mutex> lock(pool_mutex);
     done.wait(lock, [] { return busy == 0; });
-    running = false;
   }
-  search_aborted = was;
+  stopping = false;
+  helpers_stop.store(0, std::memory_order_relaxed);
   for (auto& h : helpers) add_thread_statistics(h->record);
 }
+
+void set_helper_leaving_hook(helper_hook hook) { leaving_hook = hook; }
 
 bool helpers_running() { return running; }
 
 uint32_t nodes_all_threads() {
   uint32_t n = thread_state.nodes_searched;
-  if (running)
+  if (running || stopping)
     for (auto& h : helpers) n += __atomic_load_n(&h->record->published_nodes, __ATOMIC_RELAXED);
   return n;
 }

@@ -15,7 +15,7 @@ constexpr int MAX_SEARCH_THREADS = 256;
 int search_threads();
 // Sets the number of threads (1 .. MAX_SEARCH_THREADS; other values are the
 // caller's to refuse). Helpers are started or ended at once when no search
-// runs, else when it ends. 0 when a helper could not be started (the pool
+// runs, else before the next search. 0 when a helper could not be started (the pool
 // keeps those it has).
 int set_search_threads(int n);
 // Ends every helper; the program is about to exit.
@@ -24,13 +24,24 @@ void end_search_threads();
 // Called by iterative_deepening once its set-up is done: every helper
 // searches b's root moves up to depth_limit until stop_helpers.
 void start_helpers(const board* b, const root_move_entry* list, int count, int depth_limit);
-// Stops the helpers, waits until each is idle again, and adds their counters
-// into the calling (main) thread's record. Leaves search_aborted as it found it.
+// Tells the helpers to stop and returns at once: the main thread sends its
+// move while a helper the system has not run yet is still unwinding.
 void stop_helpers();
+// Waits until every helper is idle again and adds their counters into the
+// calling (main) thread's record: before anything that needs them idle (the
+// next search, a change of the pool or the tables, statistics over all
+// threads, the exit). Does nothing while a search runs or none was stopped.
+void wait_for_helpers();
 // Whether helpers are searching now (between start_helpers and stop_helpers).
 bool helpers_running();
 
-// Nodes of the running search over all threads: the main thread's count and
-// each helper's as it last published it (every 1000 nodes). Wraps as the
-// counters do.
+// Called by each helper after its search, before it counts as idle (tests
+// hold a helper there); null for none.
+using helper_hook = void (*)(int index);
+void set_helper_leaving_hook(helper_hook hook);
+
+// Nodes of the running or last search over all threads: the main thread's
+// count and each helper's as it last published it (every 1000 nodes, and
+// when it leaves the search) until wait_for_helpers adds them in. Wraps as
+// the counters do.
 uint32_t nodes_all_threads();

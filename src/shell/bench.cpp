@@ -229,7 +229,7 @@ int64_t bench_position_nodes(const char* fen, int depth, double* seconds) {
   iterative_deepening(&b, list, count, depth, MODE_THINK, &reached, &last, &earlier, 0);
   if (seconds)
     *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int64_t nodes = thread_state.nodes_searched;
+  const int64_t nodes = nodes_all_threads();
   free_root_move_list(list);
   set_clock_source(nullptr);
   return nodes;

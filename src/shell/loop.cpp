@@ -114,6 +114,8 @@ void command_loop() {
       stop_input_thread();
     }
     input_take();
+    // Commands may change what a helper still unwinding from the last search reads.
+    wait_for_helpers();
 
     // 6. Match the line.
     if (overlong) {
