@@ -123,3 +123,65 @@ TEST(ThreadsTranscript, ConsoleThreadsAndHash) {
     if (c != '>') plain.push_back(c);
   EXPECT_EQ(plain.rfind(want, 0), 0u) << plain;
 }
+
+// Tables larger than the system will give: the allocation fails for real (the
+// program may map only 256 MB more than it has), each interface says so, the
+// old tables stay and the engine plays on with them. The sanitizers reserve
+// their own address space and cannot run under such a limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(ThreadsTranscript, TablesThatCannotBeHadKeepTheOldOnes) {
+  const std::string most = sizeof(void*) == 8 ? "16384" : "1024";
+  const long long room = 256ll << 20;
+  {
+    engine_session s;
+    s.send("uci");
+    ASSERT_NE(s.expect("uciok\n"), std::string::npos) << s.output();
+    ASSERT_TRUE(s.limit_memory(room));
+    s.send("setoption name Hash value " + most);
+    s.send("isready");
+    s.send("position startpos moves e2e4");
+    s.send("go depth 5");
+    const size_t at = s.expect("bestmove ");
+    ASSERT_NE(at, std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string got = after(s.output(), "uciok\n");
+    EXPECT_EQ(got.rfind("info string not enough memory for Hash " + most +
+                            ", the hash tables stay at 32 MB\nreadyok\n",
+                        0),
+              0u)
+        << got;
+    const std::vector<std::string> moves = best_moves(got);
+    ASSERT_EQ(moves.size(), 1u) << got;
+    game_test_reset();
+    EXPECT_TRUE(legal_moves_from(game_board(START), {"e2e4", moves[0]})) << got;
+  }
+  {
+    engine_session s;
+    s.send("xboard");
+    s.send("protover 2");
+    ASSERT_NE(s.expect("done=1\n"), std::string::npos) << s.output();
+    ASSERT_TRUE(s.limit_memory(room));
+    for (const char* line : {"memory 100000", "new", "sd 4", "go"}) s.send(line);
+    const size_t at = s.expect("\nmove ");
+    ASSERT_NE(at, std::string::npos) << s.output();
+    s.expect("\n", at);
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string got = after(s.output(), "done=1\n");
+    EXPECT_EQ(got.rfind("Error (not enough memory): memory 100000\n", 0), 0u) << got;
+  }
+  {
+    engine_session s;
+    s.send("sd 3");
+    ASSERT_NE(s.expect("Search thread started\n"), std::string::npos) << s.output();
+    ASSERT_TRUE(s.limit_memory(room));
+    s.send("hash " + most);
+    s.send("play -d 3");
+    ASSERT_NE(s.expect("engine's move: move "), std::string::npos) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    EXPECT_TRUE(contains(s.output(), "Not enough memory for " + most + " MB.\n")) << s.output();
+  }
+}
+#endif

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,18 @@ void engine_session::set_clock(int ms) {
 void engine_session::close_input() {
   if (in_fd_ >= 0) close(in_fd_);
   in_fd_ = -1;
+}
+
+bool engine_session::limit_memory(long long more_bytes) {
+  if (pid_ <= 0) return false;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  long long kb = -1;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) kb = std::atoll(line.c_str() + 7);
+  if (kb < 0) return false;
+  const rlimit limit{static_cast<rlim_t>(kb * 1024 + more_bytes), static_cast<rlim_t>(kb * 1024 + more_bytes)};
+  return prlimit(pid_, RLIMIT_AS, &limit, nullptr) == 0;
 }
 
 void engine_session::interrupt() {

@@ -17,6 +17,9 @@ class engine_session {
   void interrupt();                    // sends SIGINT
   void set_clock(int ms);              // the fake clock's reading from now on
   void close_input();                  // ends standard input; the program runs on
+  // Lets the running program map at most more_bytes beyond what it has now,
+  // so that a large allocation fails for real; false when it cannot be set.
+  bool limit_memory(long long more_bytes);
   // Waits until the output read so far (from the start) contains text after
   // position from; answers the position just after it, or npos after the
   // safety timeout (a hang, never a speed requirement).
