@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays Quelmark against another engine inside a real xboard (headless, under
-# xvfb-run), both engines pondering, and summarises the games. A tool, not a
-# CI test: a game takes from one to several minutes.
+# xvfb-run), both engines pondering (unless PONDER=0), and summarises the
+# games. A tool, not a CI test: a game takes from one to several minutes.
 #
 #   scripts/gui_match.sh [--uci] OPPONENT MOVES BASE INC GAMES [OUT_DIR] [ENGINE]
 #
@@ -12,8 +12,7 @@
 #             through polyglot; OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1400"
 #             sets Stockfish's options; ENGINE_OPTIONS="Strength=1400" sets
 #             Quelmark's). gnuchess-uci is GNU Chess's own engine without its
-#             xboard front end, which can leave a search unanswered on a
-#             loaded machine.
+#             xboard front end.
 #   MOVES     moves per period of a conventional control; 0 for none
 #   BASE      time of a period (or of the whole game): minutes or min:sec
 #   INC       seconds added after each move, fractions allowed; 0 for none
@@ -22,6 +21,8 @@
 #             (default /tmp/quelmark-gui-match)
 #   ENGINE    the Quelmark program to play (default build/x86-64/quelmark)
 #
+# PONDER=0 turns pondering off for both (xboard -xponder): a game then keeps one
+# core busy instead of two.
 # SMP_CORES=N and HASH_MB=M give xboard -smpCores N and -defaultHashSize M:
 # it sends "cores N" and "memory M" to the engines that ask for them
 # (Quelmark over xboard; over UCI polyglot turns them into Threads and Hash).
@@ -48,7 +49,8 @@ case "$opponent" in
   fairymax) opponent_cmd="setarch x86_64 -R /usr/games/fairymax" pkg=fairymax ;;
   sjeng) opponent_cmd="/usr/games/sjeng" pkg=sjeng ;;
   phalanx) opponent_cmd="/usr/games/phalanx" pkg=phalanx ;;
-  gnuchess) opponent_cmd="/usr/games/gnuchess --xboard" pkg=gnuchess ;;
+  # through a wrapper: on its own it drops "protover 2" and holds its moves back
+  gnuchess) opponent_cmd="$(pwd)/scripts/gnuchess-xboard.sh" pkg=gnuchess ;;
   # UCI: xboard runs it through polyglot; its options come from OPPONENT_OPTIONS.
   gnuchess-uci) opponent_cmd="/usr/games/gnuchess --uci" pkg=gnuchess ;;
   stockfish) opponent_cmd="/usr/games/stockfish" pkg=stockfish ;;
@@ -110,6 +112,8 @@ opponent_dir=$out/$opponent
 smp=()
 [ -n "${SMP_CORES:-}" ] && smp+=(-smpCores "$SMP_CORES")
 [ -n "${HASH_MB:-}" ] && smp+=(-defaultHashSize "$HASH_MB")
+ponder=(-ponder)
+[ "${PONDER:-1}" = 0 ] && ponder=(-xponder)
 
 rm -rf "$out" && mkdir -p "$out/quelmark" "$opponent_dir"
 [ "$opponent" = quelmark ] && cp "$book" "$opponent_dir/"
@@ -118,7 +122,7 @@ cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
   -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" "${first_options[@]}" -scp "$opponent_cmd" -sd "$opponent_dir" "${opponent_protocol[@]}" \
-  "${clock[@]}" "${smp[@]}" -ponder -pgnExtendedInfo true -showThinking true \
+  "${clock[@]}" "${smp[@]}" "${ponder[@]}" -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \
   > xboard.out 2>&1 || echo "xboard ended with status $?"
