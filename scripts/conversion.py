@@ -3,6 +3,7 @@
 
     scripts/conversion.py KIND STARTS [--engine PATH] [--moves N] [--base S]
                           [--limit N] [--parallel P] [--seed N] [--fen FEN ...]
+                          [--lines]
 
 KIND is KQK, KRK or KBNK: STARTS random positions of that ending (fixed
 seed), the strong side to move, are played from both colours' point of view
@@ -212,6 +213,7 @@ def main():
     ap.add_argument("--parallel", type=int, default=2)
     ap.add_argument("--seed", type=int, default=2026)
     ap.add_argument("--fen", nargs="*", default=[])
+    ap.add_argument("--lines", action="store_true", help="print the moves of each game")
     args = ap.parse_args()
     args.engine = os.path.abspath(args.engine)
     if not args.limit:
@@ -234,6 +236,8 @@ def main():
             n, g["start"], "m%d" % g["optimum"] if g["optimum"] else "-", g["result"], g["moves"],
             ("move %d (mate in %d)" % (next(i for i, m in enumerate(g["mates"]) if m is not None) + 1, mates[0])
              if mates else "none"), rises))
+        if args.lines:
+            print("   " + " ".join(g["line"]))
         sys.stdout.flush()
     won = sum(1 for g in games if g["result"] == "mate")
     print("%s: %d of %d mated, worst %d moves" % (args.kind, won, len(games), worst))
