@@ -42,7 +42,7 @@ struct outcome {
   double seconds;
   int64_t nodes;
   int depth;
-  double stopping;  // from the depth's end until the search returned, helpers stopped
+  double stopping;  // from the depth's end until every helper is idle
 };
 
 // The time to depth is taken inside a search without a depth limit, as in a
@@ -83,17 +83,21 @@ outcome search(const char* fen, int depth, int ms) {
   started = now_seconds();
   iterative_deepening(&b, list, count, ms > 0 ? depth : max_depth, MODE_THINK, &reached, &last, &earlier, 0);
   double s = now_seconds() - started;
+  const int64_t nodes = nodes_all_threads();
+  // The search returns with the helpers still unwinding; the stop is over
+  // when they are idle.
+  wait_for_helpers();
   double stopping = 0;
   // A search that ended before the depth (a mate found) counts as it ran.
   if (ms <= 0 && reached_after > 0) {
-    stopping = s - reached_after;
+    stopping = now_seconds() - started - reached_after;
     s = reached_after;
   }
   search_depth_report = nullptr;
   stop_engine_clock();
   free_root_move_list(list);
   fixed_time = 0;
-  return {s, static_cast<int64_t>(nodes_all_threads()), reached, stopping};
+  return {s, nodes, reached, stopping};
 }
 
 double median(std::vector<double> v) {
