@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "board/tables.h"
-#include "game/record.h"
+#include "search/repetition.h"
+#include "search/thread.h"
 #include "shell/settings.h"
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -11,9 +11,9 @@
 #include "board/notation.h"
 #include "board/selftest.h"
 #include "board/tables.h"
-#include "game/record.h"
 #include "search/hash.h"
 #include "search/picker.h"
+#include "search/repetition.h"
 #include "search/stats.h"
 #include "shell/log.h"
 

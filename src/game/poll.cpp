@@ -6,6 +6,7 @@
 #include "board/legal.h"
 #include "board/notation.h"
 #include "game/analyze.h"
+#include "game/record.h"
 #include "game/turn.h"
 #include "game/uci.h"
 #include "game/xboard.h"
@@ -148,6 +149,7 @@ void report_depth(board* b, int depth, int score, const root_move_entry* list, i
 void register_search_hooks() {
   search_input_poll = poll_input;
   search_depth_report = report_depth;
+  search_previous_move = move_before;
 }
 
 void poll_input(board* b) {

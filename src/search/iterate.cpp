@@ -9,7 +9,6 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/tables.h"
-#include "game/record.h"
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/pv.h"
@@ -101,10 +100,9 @@ struct top_scores {
 // list, and the rule would never fire where the king has a forbidden step.
 void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
   recapture_flag = 0;
-  const int last = b->half_move_number - 1;
-  if (!game_history || last < 0 || last >= game_history_size) return;
-  const move& played = game_history[last].move;
-  if (!(played.move_type & CAPTURE)) return;
+  const move* const before = search_previous_move ? search_previous_move(b) : nullptr;
+  if (!before || !(before->move_type & CAPTURE)) return;
+  const move& played = *before;
   int best = -1, second = -1;
   for (int i = 0; i < static_cast<int>(list.size()); i++)
     if (list[i].score != ILLEGAL && (best < 0 || list[i].score > list[best].score)) best = i;

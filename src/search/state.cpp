@@ -6,3 +6,4 @@ std::atomic<int> helpers_stop{0};
 
 search_poll_hook search_input_poll = nullptr;
 depth_report_hook search_depth_report = nullptr;
+previous_move_hook search_previous_move = nullptr;

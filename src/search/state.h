@@ -6,6 +6,7 @@
 #include "search/thread.h"
 
 struct board;
+struct move;
 struct root_move_entry;
 
 constexpr int SEARCH_THINKING = 0x01;
@@ -43,3 +44,8 @@ using depth_report_hook = void (*)(board* b, int depth, int score, const root_mo
                                    int count);
 extern search_poll_hook search_input_poll;
 extern depth_report_hook search_depth_report;
+
+// Set by the game layer, which keeps the record: the move of the game that
+// led to b (null: none known), for the recapture rule.
+using previous_move_hook = const move* (*)(const board* b);
+extern previous_move_hook search_previous_move;

@@ -64,7 +64,7 @@ struct search_thread {
   int endgame_kind{};
 
   // Keys of the positions on the path, indexed by half_move_number
-  // (game/record.h, check_repetition): the main thread's list is the game's,
+  // (search/repetition.h, check_repetition): the main thread's list is the game's,
   // a helper's a copy of it up to the root that its search goes on writing.
   repetition_entry* repetition_list{};
   int repetition_list_size = 100;  // capacity in entries

@@ -316,6 +316,7 @@ TEST_F(RootSearch, RecaptureFlag) {
     for (const bool took : {true, false}) {
       SCOPED_TRACE(std::string(c.fen) + (took ? ", after a capture" : ", after a quiet move"));
       board b = root_board(c.fen);
+      search_previous_move = move_before;  // the game layer's, as the program registers it
       move& last = game_history[b.half_move_number - 1].move;
       last.from_square = static_cast<int8_t>(c.from);
       last.to_square = static_cast<int8_t>(c.to);
@@ -326,6 +327,7 @@ TEST_F(RootSearch, RecaptureFlag) {
       EXPECT_EQ(r.output.find("recapture\n") != std::string::npos, took) << r.output;
     }
   }
+  search_previous_move = nullptr;
 }
 
 }  // namespace
