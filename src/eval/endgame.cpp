@@ -93,6 +93,14 @@ inline int mating_drive(int base, int edge_weight, int distance_weight, int weak
          distance_weight * king_distance[weak_king][strong_king] + edge_distance[strong_king];
 }
 
+// Squares the lone king is penned into by the rook's file and rank: the part
+// of the board on the king's side of each (all eight lines when it stands on
+// the rook's line).
+inline int rook_box(square king, square rook) {
+  const auto side = [](int k, int r) { return k < r ? r : k > r ? 7 - r : 8; };
+  return side(file_of_square(king), file_of_square(rook)) * side(row_of_square(king), row_of_square(rook));
+}
+
 struct runner {
   int moves;  // 100 when the colour has no unstoppable pawn
   bool corner;
@@ -307,6 +315,16 @@ void evaluate_endgame(const board* b, int* white_total, int* black_total) {
       const int strong = b->piece_count[WHITE] == 1 ? WHITE : BLACK;
       const square sk = king_square(b, strong);
       const square wk = king_square(b, opponent(strong));
+      if (thread_state.endgame_kind == ENDGAME_LONE_ROOK &&
+          b->pawn_material[WHITE] + b->pawn_material[BLACK] == 0) {
+        // Rook alone: with the king's approach worth a tenth of an edge step,
+        // most moves scored alike beyond the search's reach and the king came
+        // late; mates are shorter with the approach worth more and a smaller
+        // pen for the lone king scoring better.
+        const square r = lowest_bit(b->piece[strong][ROOK]);
+        *total[strong] += mating_drive(400, 100, 60, wk, sk) - 3 * rook_box(wk, r);
+        return;
+      }
       *total[strong] += mating_drive(400, 100, 10, wk, sk);
       return;
     }

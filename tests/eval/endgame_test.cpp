@@ -123,9 +123,10 @@ const totals_case symmetric_cases[] = {
     {"queen against rook is not a lone queen", "3rk3/8/8/8/8/8/8/3QK3 w - - 0 1",
      {ENDGAME_GENERAL, 10900, 10500}},
 
-    // Lone rook: cornered king two squares away, 400 - 20 + edge 2 of f6.
+    // Lone rook without pawns: cornered king two squares away, penned by the
+    // rook on a1 into seven files by seven ranks: 400 - 60 x 2 + edge 2 of f6 - 3 x 49.
     {"KRK, king in the corner", "7k/8/5K2/8/8/8/8/R7 w - - 0 1",
-     {ENDGAME_LONE_ROOK, 10882, 10000}},
+     {ENDGAME_LONE_ROOK, 10635, 10000}},
     // Weak king d5 (edge 3), kings 4 apart, strong king g1 on the edge.
     {"KR against king and pawns", "8/p6p/8/3k4/8/8/8/R5K1 w - - 0 1",
      {ENDGAME_LONE_ROOK, 10560, 10200}},

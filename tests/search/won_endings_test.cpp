@@ -254,6 +254,136 @@ TEST(WonEndings, PlayedOutToMate) {
   }
 }
 
+// King and rook against king solved outright: moves to mate with the strong
+// side to move, indexed by strong king, rook and lone king (-1: no mate, or
+// not a legal position), and the lone king's longest defence.
+class RookEndingTable {
+ public:
+  RookEndingTable() : to_move_(64 * 64 * 64, -1), replying_(64 * 64 * 64, -1) {
+    int t[16];
+    for (int i = 0; i < 64 * 64 * 64; i++) {
+      const int k = i >> 12, r = (i >> 6) & 63, l = i & 63;
+      if (apart(k, r, l) && rook_hits(r, l, k) && !lone_takes(k, r, l) && lone_replies(k, r, l, t) == 0)
+        replying_[i] = 0;
+    }
+    for (int n = 1, changed = 1; changed; n++) {
+      changed = 0;
+      for (int i = 0; i < 64 * 64 * 64; i++) {
+        const int k = i >> 12, r = (i >> 6) & 63, l = i & 63;
+        if (to_move_[i] >= 0 || !apart(k, r, l) || rook_hits(r, l, k)) continue;
+        for (int j = 0, c = king_steps(k, t); j < c; j++)
+          if (t[j] != r && !near(t[j], l) && replying_[at(t[j], r, l)] == n - 1) to_move_[i] = n;
+        for (int j = 0, c = rook_moves(r, k, l, t); j < c; j++)
+          if (replying_[at(k, t[j], l)] == n - 1) to_move_[i] = n;
+        changed |= to_move_[i] == n;
+      }
+      for (int i = 0; i < 64 * 64 * 64; i++) {
+        const int k = i >> 12, r = (i >> 6) & 63, l = i & 63;
+        if (replying_[i] >= 0 || !apart(k, r, l) || lone_takes(k, r, l)) continue;
+        const int c = lone_replies(k, r, l, t);
+        bool lost = c > 0;  // no move and not in check: stalemate
+        for (int j = 0; j < c; j++) lost &= to_move_[at(k, r, t[j])] >= 0 && to_move_[at(k, r, t[j])] <= n;
+        if (lost) replying_[i] = n, changed = 1;
+      }
+    }
+  }
+  int moves_to_mate(int k, int r, int l) const { return to_move_[at(k, r, l)]; }
+  // -1 when the lone king can take the rook (a draw) or has no move.
+  int best_reply(int k, int r, int l) const {
+    int t[16];
+    if (lone_takes(k, r, l)) return -1;
+    int best = -1;
+    for (int j = 0, c = lone_replies(k, r, l, t); j < c; j++)
+      if (best < 0 || to_move_[at(k, r, t[j])] > to_move_[at(k, r, best)]) best = t[j];
+    return best;
+  }
+
+ private:
+  static int at(int k, int r, int l) { return (k * 64 + r) * 64 + l; }
+  static bool near(int a, int b) { return std::abs((a & 7) - (b & 7)) <= 1 && std::abs((a >> 3) - (b >> 3)) <= 1; }
+  static bool apart(int k, int r, int l) { return k != r && r != l && k != l && !near(k, l); }
+  static bool on_board(int f, int row) { return f >= 0 && f < 8 && row >= 0 && row < 8; }
+  static int king_steps(int s, int* out) {
+    int c = 0;
+    for (int df = -1; df <= 1; df++)
+      for (int dr = -1; dr <= 1; dr++)
+        if ((df || dr) && on_board((s & 7) + df, (s >> 3) + dr)) out[c++] = s + df + 8 * dr;
+    return c;
+  }
+  // Squares the rook on r reaches, stopping before either king.
+  static int rook_moves(int r, int k, int l, int* out) {
+    static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    int c = 0;
+    for (const auto& d : dirs)
+      for (int f = (r & 7) + d[0], row = (r >> 3) + d[1]; on_board(f, row); f += d[0], row += d[1]) {
+        const int s = row * 8 + f;
+        if (s == k || s == l) break;
+        out[c++] = s;
+      }
+    return c;
+  }
+  // Does the rook on r attack t, only the strong king k blocking? (The lone
+  // king does not shield the square behind it.)
+  static bool rook_hits(int r, int t, int k) {
+    if (r == t || ((r & 7) != (t & 7) && (r >> 3) != (t >> 3))) return false;
+    const int step = (r & 7) == (t & 7) ? (t > r ? 8 : -8) : (t > r ? 1 : -1);
+    for (int s = r + step; s != t; s += step)
+      if (s == k) return false;
+    return true;
+  }
+  static bool lone_takes(int k, int r, int l) { return near(l, r) && !near(k, r); }
+  static int lone_replies(int k, int r, int l, int* out) {
+    int steps[8];
+    int c = 0;
+    for (int j = 0, n = king_steps(l, steps); j < n; j++)
+      if (steps[j] != r && !near(steps[j], k) && !rook_hits(r, steps[j], k)) out[c++] = steps[j];
+    return c;
+  }
+  std::vector<int> to_move_, replying_;
+};
+
+std::string move_text(int from, int to) {
+  const char text[5] = {static_cast<char>('a' + (from & 7)), static_cast<char>('8' - (from >> 3)),
+                        static_cast<char>('a' + (to & 7)), static_cast<char>('8' - (to >> 3)), 0};
+  return text;
+}
+
+// The engine at a fixed depth against the lone king's best defence from the
+// table: mated within 16 moves, the most the ending ever needs. The first
+// start took 17 moves against Stockfish; from the other two the engine needed
+// 17 and more than 20 at this depth while the king's approach counted little.
+TEST(WonEndings, RookMatesAgainstBestDefence) {
+  static const RookEndingTable table;
+  const struct {
+    const char* fen;
+    int mate;  // moves to mate with best play on both sides
+  } cases[] = {
+      {"8/8/8/8/1K6/8/2k2r2/8 b - - 0 1", 12},
+      {"8/5R1K/8/8/8/k7/8/8 w - - 0 1", 11},
+      {"8/8/8/2R5/8/k7/8/6K1 w - - 0 1", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    board b = root_board(c.fen);
+    const int strong = b.side_to_move;
+    const auto sq = [&](int colour, int type) { return first_bit(b.piece[colour][type]); };
+    ASSERT_EQ(table.moves_to_mate(sq(strong, KING), sq(strong, ROOK), sq(1 - strong, KING)), c.mate);
+    int moves = 0;
+    while (moves < 20) {
+      const searched s = search(&b, 14);
+      play(&b, s.chosen);
+      ++moves;
+      if (!has_legal_move(&b)) break;
+      ASSERT_NE(b.piece[strong][ROOK], 0u);
+      const int reply = table.best_reply(sq(strong, KING), sq(strong, ROOK), sq(1 - strong, KING));
+      ASSERT_GE(reply, 0) << "the rook is lost";
+      play_text(&b, move_text(sq(1 - strong, KING), reply));
+    }
+    EXPECT_TRUE(in_check(&b, b.side_to_move) && !has_legal_move(&b)) << "not mated";
+    EXPECT_LE(moves, 16);
+  }
+}
+
 // From a score of +3 or more, with a move that keeps it, the engine does not
 // bring back a position of the game: the two queen endings it drew.
 TEST(Repetition, WinningSideNeverRepeats) {
