@@ -67,16 +67,8 @@ int check_repetition(const board* b, int times) {
 
 void copy_repetition_list(const repetition_entry* keys, int count, int room) {
   const int wanted = count + room;
-  if (thread_state.repetition_list_size < wanted || !thread_state.repetition_list) {
-    void* grown = realloc(thread_state.repetition_list, sizeof(repetition_entry) * static_cast<size_t>(wanted));
-    if (!grown) {
-      report_system_error("Realloc failed");
-      write_log("Realloc failed");
-      exit(1);
-    }
-    thread_state.repetition_list = static_cast<repetition_entry*>(grown);
-    thread_state.repetition_list_size = wanted;
-  }
+  if (!thread_state.repetition_list) thread_state.repetition_list_size = 0;  // nothing to keep
+  if (thread_state.repetition_list_size < wanted) grow_repetition_list(wanted);
   memcpy(thread_state.repetition_list, keys, sizeof(repetition_entry) * static_cast<size_t>(count));
   memset(thread_state.repetition_list + count, 0,
          sizeof(repetition_entry) * static_cast<size_t>(thread_state.repetition_list_size - count));
