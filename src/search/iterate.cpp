@@ -263,9 +263,14 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
 
   for (;;) {
     int state = 1;
-    uint32_t pass_start_nodes = 0;
+    uint32_t pass_start_nodes = thread_state.nodes_searched;
+    // A helper that completes this depth first, before or while the main
+    // thread searches it, hands the main thread its pass (one line only: a
+    // helper scores no further lines).
+    helper_pass_wanted = lines == 1 && helpers_running() ? depth : INT_MAX;
+    bool helper_pass = helper_pass_ready();
     // Passes of this depth until the window holds the score.
-    for (;;) {
+    while (!helper_pass) {
       // Start of a pass.
       previous_best = best_so_far;
       best_so_far = -MATE_SCORE;
@@ -327,7 +332,10 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         // 5. Unmake it.
         unmake_move(b, &m, depth);
         if (search_aborted) {
-          aborted = true;
+          if (search_aborted == SEARCH_TAKES_HELPER_PASS)
+            helper_pass = true;
+          else
+            aborted = true;
           break;
         }
 
@@ -356,7 +364,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         searched_mark[pick] = 1;
         if (best_so_far >= beta) break;
       }
-      if (aborted) break;
+      if (aborted || helper_pass) break;
 
       // Aspiration: move to the next state or finish the depth.
       const int score = best_so_far;
@@ -372,6 +380,19 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
       state = next;
     }
     if (aborted) break;
+    if (helper_pass) {
+      // The helper's scores stand for the whole list, its depth for ours.
+      search_aborted = 0;
+      depth = take_helper_pass(list.data(), static_cast<int>(list.size()));
+      draw_counter = -depth;
+      best_so_far = -MATE_SCORE;
+      moves_searched_this_pass = 0;
+      for (const root_move_entry& e : list)
+        if (e.score != ILLEGAL) {
+          moves_searched_this_pass++;
+          best_so_far = std::max(best_so_far, e.score);
+        }
+    }
 
     // Completed depth.
     // 1. Window of the next depth.

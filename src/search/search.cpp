@@ -12,6 +12,7 @@
 #include "search/repetition.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "shell/settings.h"
 
@@ -49,6 +50,7 @@ bool poll_search(board* b) {
     search_aborted = 1;
   else if ((ponder_enabled || xboard_mode) && search_input_poll)  // xboard's move-now and game-ending commands too
     search_input_poll(b);
+  if (!search_aborted && helper_pass_ready()) search_aborted = SEARCH_TAKES_HELPER_PASS;
   // Stopped: every later node polls again and unwinds at once, also deep in a
   // capture sequence.
   if (search_aborted) thread_state.last_poll_nodes = thread_state.nodes_searched - 1000u;

@@ -22,8 +22,10 @@ constexpr int SEARCH_ANALYZING = 0x80;
 // Main thread only.
 extern int search_state;
 // The main thread's stop flag: set by the clock, the input and the end of
-// its search, read by its search at every node.
+// its search, read by its search at every node. SEARCH_TAKES_HELPER_PASS
+// unwinds only the depth under way: a helper has completed it.
 extern std::atomic<int> search_aborted;
+constexpr int SEARCH_TAKES_HELPER_PASS = 2;
 // The helpers' stop flag: raised by the main thread when its search ends and
 // lowered once every helper is idle again. Apart from search_aborted, so that
 // the main thread may send its move, clear its own flag and search again

@@ -59,6 +59,18 @@ bool running = false;
 bool stopping = false;
 int wanted_threads = 1;
 std::atomic<helper_hook> leaving_hook{nullptr};
+// The scores of the deepest root pass a helper completed in this job.
+std::mutex& pass_mutex = *new std::mutex;
+std::vector<root_move_entry>& pass_list = *new std::vector<root_move_entry>;
+
+// A helper completed a root pass of depth: offered to the main thread unless
+// another helper got as deep first. The list is the job's, so the sizes agree.
+void publish_pass(const std::vector<root_move_entry>& list, int depth) {
+  std::lock_guard<std::mutex> lock(pass_mutex);
+  if (depth <= helper_pass_depth.load(std::memory_order_relaxed)) return;
+  std::copy(list.begin(), list.end(), pass_list.begin());
+  helper_pass_depth.store(depth, std::memory_order_release);
+}
 
 // The root move's record, undo fields from the board.
 move root_move(const board* b, const root_move_entry& e) {
@@ -70,7 +82,9 @@ move root_move(const board* b, const root_move_entry& e) {
 // Depth after depth over the root moves, the best of the last depth first,
 // in a window around the last depth's score that widens on a fail. Odd
 // helpers start a ply deeper than the main thread, so the threads spread
-// over two depths instead of repeating one search.
+// over two depths instead of repeating one search. As in the main thread, a
+// move that equals the best so far gets its exact score, so a pass the main
+// thread takes keeps its ties for the tie-break.
 void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit, int index) {
   clear_history_table();
   clear_move_history();
@@ -113,7 +127,7 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
         first = false;
         e.score = v;
         if (v > best) best = v;
-        if (v > alpha) alpha = v;
+        if (v - 1 > alpha) alpha = v - 1;
         if (v >= beta) break;
       }
       if (first) return;  // no legal move
@@ -123,6 +137,7 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
       }
       last = best;
       have_last = true;
+      publish_pass(list, depth);
       break;
     }
   }
@@ -211,6 +226,16 @@ int resize_pool(int n) {
 
 }  // namespace
 
+std::atomic<int> helper_pass_depth{0};
+int helper_pass_wanted = INT_MAX;
+
+int take_helper_pass(root_move_entry* list, int count) {
+  std::lock_guard<std::mutex> lock(pass_mutex);
+  const int n = std::min(count, static_cast<int>(pass_list.size()));
+  for (int i = 0; i < n; i++) list[i].score = pass_list[i].score == -ILLEGAL ? ILLEGAL : pass_list[i].score;
+  return helper_pass_depth.load(std::memory_order_relaxed);
+}
+
 int search_threads() { return wanted_threads; }
 
 int set_search_threads(int n) {
@@ -230,6 +255,7 @@ void end_search_threads() {
 
 void start_helpers(const board* b, const root_move_entry* list, int count, int depth_limit) {
   wait_for_helpers();
+  helper_pass_depth.store(0, std::memory_order_relaxed);
   if (static_cast<int>(helpers.size()) != wanted_threads - 1) {
     resize_pool(wanted_threads);
     wanted_threads = static_cast<int>(helpers.size()) + 1;
@@ -240,6 +266,7 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
     job.root = *b;
     job.list.assign(list, list + (count > 0 ? count : 0));
     job.depth_limit = depth_limit;
+    pass_list = job.list;
     const int n = b->half_move_number;
     job.repetitions.assign(thread_state.repetition_list,
                            thread_state.repetition_list + std::min(n + 1, thread_state.repetition_list_size));
@@ -252,6 +279,7 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
 }
 
 void stop_helpers() {
+  helper_pass_wanted = INT_MAX;
   if (!running) return;
   helpers_stop.store(1, std::memory_order_relaxed);
   running = false;

@@ -1,9 +1,13 @@
 // The helper threads of a search (Lazy SMP). The main thread runs the
 // search as ever and alone owns the clock, the input, the output, the move
 // choice and the decision to stop; the helpers search the same root moves
-// with their own records (search/thread.h) and only feed the shared tables.
+// with their own records (search/thread.h) and feed the shared tables; a
+// root pass a helper completes before the main thread does is offered to
+// the main thread as that depth's result (see helper_pass_ready).
 #pragma once
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 
 #include "board/board.h"
@@ -45,3 +49,20 @@ void set_helper_leaving_hook(helper_hook hook);
 // when it leaves the search) until wait_for_helpers adds them in. Wraps as
 // the counters do.
 uint32_t nodes_all_threads();
+
+// The deepest root pass a helper has completed in the running search (0:
+// none), and the depth the main thread's iteration is at when it takes such a
+// pass as its own (INT_MAX: it takes none). Helpers write the first; the main
+// thread alone the second.
+extern std::atomic<int> helper_pass_depth;
+extern int helper_pass_wanted;
+
+// Whether a helper has completed the main thread's current depth or a deeper
+// one; the main thread polls it with the clock.
+inline bool helper_pass_ready() {
+  return helper_pass_depth.load(std::memory_order_relaxed) >= helper_pass_wanted;
+}
+// Copies the scores of the deepest pass a helper completed into list (the
+// count entries given to start_helpers, in that order; moves the helper found
+// illegal get the main thread's mark for them) and answers its depth.
+int take_helper_pass(root_move_entry* list, int count);
