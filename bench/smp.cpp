@@ -1,9 +1,10 @@
 // Lazy SMP scaling: the signature positions searched with 1, 2, 4 and 8
 // threads (or the counts given), first for a fixed time each (nodes per
 // second over all threads), then to a fixed depth (time to depth).
-//   bench_smp [seconds per position] [depth] [thread counts ...] [--rounds N] [--no-pin]
-// Defaults: 0.25 s, depth 12, threads 1 2 4 8, 2 rounds; 0 seconds or depth 0
-// skips that part. Run it under taskset -c with at least as many cores as
+//   bench_smp [seconds per position] [depth] [thread counts ...] [--rounds N] [--no-pin] [--hash MB]
+// Defaults: 0.25 s, depth 12, threads 1 2 4 8, 2 rounds, the start-up
+// tables (--hash: a transposition table of MB for every count); 0 seconds
+// or depth 0 skips that part. Run it under taskset -c with at least as many cores as
 // the largest count. Depth 12 takes the single thread about 1.4 s a
 // position: long enough that starting and stopping the helpers (well under
 // a millisecond) weighs nothing, short enough for rounds.
@@ -62,8 +63,11 @@ void depth_done(board*, int depth, int, const root_move_entry*, int) {
 }
 
 // One search of fen: to depth, or for ms milliseconds when ms > 0.
+int hash_mb = 0;  // 0: the start-up size
+
 outcome search(const char* fen, int depth, int ms) {
   root_signature::reset_engine();
+  if (hash_mb > 0) resize_hash_tables(hash_mb);
   set_clock_source(nullptr);
   if (ms > 0) {
     fixed_time = 1;
@@ -162,6 +166,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--hash") && i + 1 < argc) {
+      hash_mb = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--no-pin")) {
       pin = false;
     } else if (plain == 0) {
