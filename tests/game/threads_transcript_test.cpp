@@ -2,6 +2,7 @@
 // the options, their bad values, and searches with several threads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -72,7 +73,16 @@ TEST(ThreadsTranscript, QuitEndsAnEightThreadSearch) {
   s.send("setoption name Threads value 8");
   s.send("position startpos");
   s.send("go infinite");
-  ASSERT_NE(s.expect("info depth 5 "), std::string::npos) << s.output();
+  // Any depth from 5 on: the main thread may take a helper's deeper depth
+  // and skip one.
+  size_t at = 0;
+  int depth = 0;
+  while (depth < 5) {
+    at = s.expect("info depth ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+    ASSERT_NE(s.expect(" ", at), std::string::npos) << s.output();
+    depth = std::atoi(s.output().c_str() + at);
+  }
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
   EXPECT_EQ(best_moves(s.output()).size(), 1u) << s.output();
