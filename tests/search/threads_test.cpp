@@ -41,6 +41,12 @@ void hold(int) {
 const char* const MIDDLE_GAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 TEST(Threads, SearchEndsWhileAHelperIsHeld) {
+  {
+    std::lock_guard<std::mutex> lock(g.m);
+    g.open = false;
+    g.held = 0;
+    g.gave_up = false;
+  }
   ASSERT_EQ(set_search_threads(3), 1);
   board b = root_board(MIDDLE_GAME);
   set_helper_leaving_hook(hold);
