@@ -10,6 +10,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "eval/eval_thread.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -81,6 +83,7 @@ void collect(board* b, int depth, std::vector<board>* out) {
 int main() {
   srand(1);
   init_tables();
+  init_eval_tables();
   alloc_hash_tables();
 
   std::vector<board> nodes;
@@ -99,7 +102,7 @@ int main() {
   const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
   const double calls = static_cast<double>(nodes.size()) * rounds;
   printf("eval bench: %zu nodes x %d rounds, checksum %lld\n", nodes.size(), rounds, checksum);
-  printf("pawn hash: %u probes, %u hits\n", thread_state.pawn_hash_probes, thread_state.pawn_hash_hits);
+  printf("pawn hash: %u probes, %u hits\n", eval_state.pawn_hash_probes, eval_state.pawn_hash_hits);
   printf("%.1f ns per evaluate\n", ns / calls);
   free_hash_tables();
   return 0;

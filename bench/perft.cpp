@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/settings.h"
 #include "board/fen.h"
-#include "board/perft.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "game/record.h"
 #include "search/hash.h"
+#include "search/perft.h"
 #include "search/picker.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   srand(1);
   init_tables();
+  init_eval_tables();
   alloc_hash_tables();
   alloc_game_record();
   alloc_killer_table(max_depth);

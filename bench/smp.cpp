@@ -35,6 +35,7 @@
 
 #include "../tests/support/root_signature.h"
 #include "quiet_stdout.h"
+#include "search/root.h"
 #include "search/threads.h"
 
 namespace {

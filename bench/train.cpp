@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "../tests/support/root_signature.h"
-#include "board/perft.h"
 #include "quiet_stdout.h"
+#include "search/perft.h"
 
 int main(int argc, char** argv) {
   const int depth = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/selftest.h"
 #include "game/xboard.h"
 #include "harness.h"
 #include "shell/console.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/legal.h"
@@ -14,7 +15,7 @@
 #include "game/record.h"
 #include "game/result.h"
 #include "harness.h"
-#include "shell/settings.h"
+#include "search/root.h"
 
 namespace {
 

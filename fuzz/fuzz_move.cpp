@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "board/selftest.h"
 #include "harness.h"
+#include "search/root.h"
 
 namespace {
 

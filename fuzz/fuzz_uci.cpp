@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/input.h"
+#include "base/settings.h"
 #include "game/uci.h"
 #include "harness.h"
 #include "search/state.h"
-#include "shell/input.h"
-#include "shell/settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   harness_init();

@@ -8,16 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/fen.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
+#include "game/poll.h"
 #include "game/record.h"
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/time.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ void zero_table(void* table, size_t bytes) {
 void reset_hash_tables() {
   zero_table(transposition_table, sizeof(tt_slot) * transposition_entries);
   zero_table(refutation_table, sizeof(refutation_slot) * refutation_entries);
-  zero_table(thread_state.pawn_hashtable, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
+  zero_table(eval_state.pawn_hashtable, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
   refutation_age = 255;
   next_refutation_age();
   hashing_enabled = 1;
@@ -80,9 +83,11 @@ void harness_init() {
   if (!freopen("/dev/null", "w", stdout)) harness_fail("cannot discard standard output");
 
   init_tables();
+  init_eval_tables();
   alloc_hash_tables();
   alloc_killer_table(max_depth);
   set_clock_source(fake_clock);
+  register_search_hooks();  // as command_loop does
 }
 
 void harness_reset(board* b, int xboard) {

@@ -6,7 +6,16 @@
 #include "board/board.h"
 #include "board/move.h"
 #include "board/types.h"
-#include "search/picker.h"
+
+// One attacked enemy piece and the next own piece to capture it with: the
+// move picker's capture record, and the evasion generator's candidates.
+struct capture_entry {
+  bitboard attacker;  // 0 = spent
+  bitboard victim;
+  int32_t attacker_type;
+  int32_t score;
+  bitboard used;
+};
 
 // Room the candidate array needs: the checker's capture or one blocker for
 // each of the at most six squares between king and checker.

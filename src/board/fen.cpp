@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/tables.h"
-#include "search/repetition.h"
-#include "search/thread.h"
-#include "shell/settings.h"
+
+position_hook position_set_up = nullptr;
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -233,13 +233,8 @@ bool set_board_from_fen(board* b, const char* text) {
   }
   *b = nb;
 
-  // 2. Hand the position to the repetition list. Entries below a set-up position
-  // belong to no game of this position, so a barrier stops later walks there.
-  check_repetition(b);
-  if (b->half_move_number > 0) {
-    thread_state.repetition_list[b->half_move_number - 1].key = 0;
-    thread_state.repetition_list[b->half_move_number - 1].countdown = INT8_MIN;
-  }
+  // 2. Hand the position to the repetition list.
+  if (position_set_up) position_set_up(b);
   return true;
 }
 

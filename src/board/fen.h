@@ -5,9 +5,14 @@
 
 extern const char* const START_FEN;
 
-// Fills b from text and hands the new position to the repetition list. On any fault
+// Called with each position set_board_from_fen sets up: the search's
+// repetition list takes it (search/repetition.cpp registers itself).
+using position_hook = void (*)(board* b);
+extern position_hook position_set_up;
+
+// Fills b from text and hands the new position to position_set_up. On any fault
 // prints "Illegal position.\n" ("tellusererror Illegal position\n" in xboard mode) and
-// leaves b and the repetition list unchanged. Answers true on success; callers that
+// leaves b unchanged, calling no hook. Answers true on success; callers that
 // only need the message may ignore the answer.
 bool set_board_from_fen(board* b, const char* text);
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "board/fen.h"
 #include "board/notation.h"
 #include "board/selftest.h"
-#include "shell/log.h"
 
 void unmake_move_fault(board* b, move* m) {
   write_log("Error, move->old_to_square is faulty.");

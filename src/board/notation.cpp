@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "board/fen.h"
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "shell/log.h"
 
 void move_to_text(const move* m, char* text) {
   text[0] = static_cast<char>('a' + (m->from_square & 7));

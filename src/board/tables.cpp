@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "eval/eval_tables.h"
 
 bitboard square_bit[64];
 bitboard bits_below[64];
@@ -272,7 +271,6 @@ void init_tables() {
   promotion_piece[PROMOTE_BISHOP] = BISHOP;
   promotion_piece[PROMOTE_KNIGHT] = KNIGHT;
 
-  init_eval_tables();
 }
 
 uint64_t random64() {

@@ -83,7 +83,7 @@ extern uint64_t zobrist_castle[2][5];     // [colour][castling state]
 extern uint64_t zobrist_passant[64];      // entry 0 = no target
 extern uint64_t zobrist_side;
 
-// Builds every table (then the evaluation's tables); once, at start-up.
+// Builds every table but the keys; once, at start-up (init_eval_tables next).
 void init_tables();
 
 // One Zobrist key from five successive rand() results.

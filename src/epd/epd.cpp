@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "game/record.h"
+#include "search/repetition.h"
 
 namespace {
 

@@ -7,19 +7,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/legal.h"
 #include "board/notation.h"
-#include "board/perft.h"
 #include "board/tables.h"
 #include "epd/epd.h"
 #include "search/iterate.h"
+#include "search/perft.h"
 #include "search/picker.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "eval/endgame.h"
 
+#include "base/log.h"
 #include "board/tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
-#include "shell/log.h"
 
 
 // clang-format off
@@ -304,10 +305,10 @@ int classify(const board* b) {
 
 void evaluate_endgame(const board* b, int* white_total, int* black_total) {
   int* total[2] = {white_total, black_total};
-  const bitboard* passed_files = thread_state.current_pawn_info->passed_files;
-  const bitboard* doubled_isolated = thread_state.current_pawn_info->doubled_isolated;
-  thread_state.endgame_kind = classify(b);
-  switch (thread_state.endgame_kind) {
+  const bitboard* passed_files = eval_state.current_pawn_info->passed_files;
+  const bitboard* doubled_isolated = eval_state.current_pawn_info->doubled_isolated;
+  eval_state.endgame_kind = classify(b);
+  switch (eval_state.endgame_kind) {
     case ENDGAME_NONE:
       return;
     case ENDGAME_LONE_ROOK:
@@ -315,7 +316,7 @@ void evaluate_endgame(const board* b, int* white_total, int* black_total) {
       const int strong = b->piece_count[WHITE] == 1 ? WHITE : BLACK;
       const square sk = king_square(b, strong);
       const square wk = king_square(b, opponent(strong));
-      if (thread_state.endgame_kind == ENDGAME_LONE_ROOK &&
+      if (eval_state.endgame_kind == ENDGAME_LONE_ROOK &&
           b->pawn_material[WHITE] + b->pawn_material[BLACK] == 0) {
         // Rook alone: with the king's approach worth a tenth of an edge step,
         // most moves scored alike beyond the search's reach and the king came

@@ -5,7 +5,7 @@
 #include "board/tables.h"
 #include "board/types.h"
 
-// Values of endgame_kind (search_thread).
+// Values of endgame_kind (eval_thread).
 enum endgame_kind_value : int {
   ENDGAME_NONE = 0,
   ENDGAME_LONE_ROOK = 1,

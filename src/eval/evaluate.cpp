@@ -3,6 +3,7 @@
 #include "board/tables.h"
 #include "eval/endgame.h"
 #include "eval/eval_tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 
@@ -68,7 +69,7 @@ int evaluate(board* b, int alpha, int beta) {
   evaluate_rooks(b, &w, &bl);
 
   // 8. Kings.
-  if (thread_state.endgame_kind != ENDGAME_NONE) add_endgame_king_placement(b, &w, &bl);
+  if (eval_state.endgame_kind != ENDGAME_NONE) add_endgame_king_placement(b, &w, &bl);
   else evaluate_kings(b, &w, &bl);
 
   // 9. Second lazy exit.

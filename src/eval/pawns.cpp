@@ -2,7 +2,7 @@
 
 #include "board/tables.h"
 #include "eval/eval_tables.h"
-#include "search/hash.h"
+#include "eval/eval_thread.h"
 
 const pawn_info no_pawn_record{};
 
@@ -271,20 +271,20 @@ int pawn_shelter(const board* b, int file, int c) {
 void evaluate_pawns(const board* b, int* white_total, int* black_total) {
   // 1. Probe. A hit is read where it lies: the later terms read a few of its
   // fields, so copying the whole record would only cost.
-  thread_state.pawn_hash_probes++;
-  pawn_info* entry = &thread_state.pawn_hashtable[b->pawn_hash_key & PAWN_HASH_MASK];
+  eval_state.pawn_hash_probes++;
+  pawn_info* entry = &eval_state.pawn_hashtable[b->pawn_hash_key & PAWN_HASH_MASK];
   if (entry->valid && entry->key == b->pawn_hash_key) {
-    thread_state.pawn_hash_hits++;
+    eval_state.pawn_hash_hits++;
   } else {
     // 2. Compute from scratch and always replace.
     store_pawn_record(b, entry);
   }
-  thread_state.current_pawn_info = entry;
+  eval_state.current_pawn_info = entry;
   *white_total += entry->pawn_score[WHITE];
   *black_total += entry->pawn_score[BLACK];
 }
 
 void clear_pawn_hashtable() {
-  if (!thread_state.pawn_hashtable) return;
-  for (uint32_t i = 0; i < PAWN_HASH_ENTRIES; i++) thread_state.pawn_hashtable[i].valid = 0;
+  if (!eval_state.pawn_hashtable) return;
+  for (uint32_t i = 0; i < PAWN_HASH_ENTRIES; i++) eval_state.pawn_hashtable[i].valid = 0;
 }

@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/types.h"
+#include "eval/eval_thread.h"
 
 struct pawn_info {
   uint64_t key;  // pawn_hash_key the record was computed for
@@ -31,13 +32,11 @@ constexpr int SHELTER_G = 2;
 constexpr int SHELTER_E = 4;
 constexpr int SHELTER_D = 6;
 
-constexpr uint64_t PAWN_HASH_MASK = 8191;
-
-#include "search/thread.h"
+constexpr uint32_t PAWN_HASH_ENTRIES = 1u << 13;  // per search thread, never resized
+constexpr uint64_t PAWN_HASH_MASK = PAWN_HASH_ENTRIES - 1;
 
 // The calling thread's pawn hash table, the record of the position being
-// evaluated and the pawn hash counters live in its search_thread record.
-
+// evaluated and the pawn hash counters live in its eval_state.
 
 // Points current_pawn_info at the position's pawn_hashtable entry (computing
 // and storing it on a miss) and adds the two pawn scores to the totals.

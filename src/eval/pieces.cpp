@@ -5,6 +5,7 @@
 #include "board/tables.h"
 #include "eval/endgame.h"
 #include "eval/eval_tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 
 namespace {
@@ -67,7 +68,7 @@ inline int knight_terms(const board* b, int* tropism) {
     // 3.
     if (attack) trop += knight_tropism[king_distance[s][ek]];
   }
-  if (const bitboard on_outpost = knights & thread_state.current_pawn_info->outpost_squares[c])
+  if (const bitboard on_outpost = knights & eval_state.current_pawn_info->outpost_squares[c])
     total += 8 * swar_count(on_outpost);
   *tropism += trop;
   return total;
@@ -208,7 +209,7 @@ inline int rook_terms(const board* b, const pawn_info& p, bitboard occupied, int
 }  // namespace
 
 void evaluate_rooks(board* b, int* white_total, int* black_total) {
-  const pawn_info& p = *thread_state.current_pawn_info;
+  const pawn_info& p = *eval_state.current_pawn_info;
   const bitboard occupied = b->all_pieces[WHITE] | b->all_pieces[BLACK];
   const int open_count = pop16[p.open_files & 0xff];  // one bit per open file
   const int open_row = open_count < 3 ? open_count : 3;
@@ -286,7 +287,7 @@ inline int bishop_terms(const board* b, int* tropism) {
     if (own_pawns & (square_bit[s + step] | square_bit[s + 2 * step])) total -= 10;
   }
   // 5.
-  if (const bitboard on_outpost = bishops & thread_state.current_pawn_info->outpost_squares[c])
+  if (const bitboard on_outpost = bishops & eval_state.current_pawn_info->outpost_squares[c])
     total += 8 * swar_count(on_outpost);
   *tropism += trop;
   return total;
@@ -308,7 +309,7 @@ void evaluate_bishops(board* b, int* white_total, int* black_total) {
 
   // 7. A bishop against none with pawns on both wings.
   const bitboard pawns = wp | bp;
-  if (thread_state.endgame_kind != ENDGAME_NONE && (pawns & queenside_three_files) &&
+  if (eval_state.endgame_kind != ENDGAME_NONE && (pawns & queenside_three_files) &&
       (pawns & kingside_three_files)) {
     if (wb && !bb) w += 36;
     else if (bb && !wb) bl += 36;
@@ -316,7 +317,7 @@ void evaluate_bishops(board* b, int* white_total, int* black_total) {
 
   // 8. Bishop pair.
   static constexpr int pair_bonus[3] = {0, 30, 60};
-  const int pair = pair_bonus[thread_state.current_pawn_info->center_state];
+  const int pair = pair_bonus[eval_state.current_pawn_info->center_state];
   if (more_than_one(wb)) w += pair;
   if (more_than_one(bb)) bl += pair;
   *white_total += w;
@@ -326,7 +327,7 @@ void evaluate_bishops(board* b, int* white_total, int* black_total) {
 // King square values and, while the enemy can attack, castling and danger.
 void evaluate_kings(board* b, int* white_total, int* black_total) {
   int* total[2] = {white_total, black_total};
-  const pawn_info& p = *thread_state.current_pawn_info;
+  const pawn_info& p = *eval_state.current_pawn_info;
   for (int c = WHITE; c <= BLACK; c++) {
     const int e = opponent(c);
     const square k = first_bit(b->piece[c][KING]);

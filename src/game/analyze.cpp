@@ -3,20 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/legal.h"
 #include "board/notation.h"
 #include "game/result.h"
 #include "game/turn.h"
-#include "game/xboard.h"
 #include "search/iterate.h"
 #include "search/picker.h"
 #include "search/state.h"
 #include "search/stats.h"
-#include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "search/threads.h"
+#include "search/time.h"
 
 int analyze_mode = 0;
 
@@ -126,16 +125,10 @@ bool analysis_line(char* line) {
   } else if (strncmp(line, "ping", 4) == 0) {
     int number = 0;
     if (sscanf(line, "ping %d", &number) == 1) printf("pong %d\n", number);
-  } else if (strncmp(line, "time", 4) == 0) {
-    xboard_time(line);
-  } else if (strncmp(line, "otim", 4) == 0) {
-    xboard_otim(line);
   } else if (strcmp(line, "post") == 0 || strcmp(line, "nopost") == 0) {
     post_enabled = line[0] == 'p';
   } else if (strcmp(line, "hard") == 0 || strcmp(line, "easy") == 0) {
     ponder_enabled = line[0] == 'h';
-  } else if (strncmp(line, "st", 2) == 0) {
-    xboard_st(line);
   } else if (strcmp(line, "random") == 0 || strncmp(line, "accepted", 8) == 0 ||
              strncmp(line, "rejected", 8) == 0) {
   } else if (line[0] == '\0') {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "game/record.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/input.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/legal.h"
 #include "board/notation.h"
 #include "game/analyze.h"
@@ -10,11 +13,9 @@
 #include "game/turn.h"
 #include "game/uci.h"
 #include "game/xboard.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/time.h"
-#include "shell/input.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -33,6 +34,19 @@ bool stops_search(const char* line) {
   for (const char* w : exact)
     if (strcmp(line, w) == 0) return true;
   return strncmp(line, "level", 5) == 0 || cancels_engine_move(line);
+}
+
+// The clock settings an analysis takes at once, as between searches.
+bool analysis_setting(const char* line) {
+  if (strncmp(line, "time", 4) == 0)
+    xboard_time(line);
+  else if (strncmp(line, "otim", 4) == 0)
+    xboard_otim(line);
+  else if (strncmp(line, "st", 2) == 0)
+    xboard_st(line);
+  else
+    return false;
+  return true;
 }
 
 // Row 8: the opponent's move while we think on its time.
@@ -124,20 +138,6 @@ void console_poll() {
 
 }  // namespace
 
-int prediction_hit = 0;
-
-bool cancels_engine_move(const char* line) {
-  // An interface that starts an analysis expects no move from the game.
-  static const char* const exact[] = {"quit", "new", "force", "undo", "remove", "analyze"};
-  for (const char* w : exact)
-    if (strcmp(line, w) == 0) return true;
-  return strncmp(line, "result", 6) == 0 || strncmp(line, "setboard", 8) == 0;
-}
-
-bool engine_move_unwanted() {
-  return input_quit_pending() || input_any_waiting(cancels_engine_move);
-}
-
 namespace {
 
 void report_depth(board* b, int depth, int score, const root_move_entry* list, int count) {
@@ -187,7 +187,7 @@ void poll_input(board* b) {
   // An analysis answers a line at once or stops for it, pondering or not; an
   // overlong one is the loop's.
   if (analysing) {
-    if (!waiting.overlong && analysis_line(line))
+    if (!waiting.overlong && (analysis_setting(line) || analysis_line(line)))
       take_line();
     else
       stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);

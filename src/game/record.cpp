@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/log.h"
-#include "shell/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 
 game_history_entry* game_history = nullptr;
 

@@ -14,7 +14,7 @@ struct game_history_entry {
   ::move move;     // the move played from it
 };
 
-// Indexed by half_move_number, capacity game_history_size (shell/settings.h).
+// Indexed by half_move_number, capacity game_history_size (base/settings.h).
 // The keys for repetition detection are the main thread's repetition_list
 // (search/thread.h), as the search writes them too; both are allocated
 // zero-filled by alloc_game_record.

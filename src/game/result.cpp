@@ -6,6 +6,8 @@
 #include <cstring>
 #include <regex>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/legal.h"
@@ -17,8 +19,6 @@
 #include "game/book.h"
 #include "game/record.h"
 #include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 

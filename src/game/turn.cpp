@@ -7,26 +7,26 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/input.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/tables.h"
 #include "game/book.h"
-#include "game/poll.h"
 #include "game/record.h"
 #include "game/result.h"
 #include "search/iterate.h"
 #include "search/picker.h"
 #include "search/pv.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
 #include "search/time.h"
-#include "shell/input.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 move predicted_move{};
 board ponder_board{};
@@ -163,9 +163,22 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
 
 }  // namespace
 
+int prediction_hit = 0;
+
+bool cancels_engine_move(const char* line) {
+  // An interface that starts an analysis expects no move from the game.
+  static const char* const exact[] = {"quit", "new", "force", "undo", "remove", "analyze"};
+  for (const char* w : exact)
+    if (strcmp(line, w) == 0) return true;
+  return strncmp(line, "result", 6) == 0 || strncmp(line, "setboard", 8) == 0;
+}
+
+bool engine_move_unwanted() {
+  return input_quit_pending() || input_any_waiting(cancels_engine_move);
+}
+
 int engine_search(board* b, int depth, int mode, int left_book, int quiet_unless_thinking,
                   move* chosen, const move* only, int count) {
-  register_search_hooks();
   root_move_entry* list = nullptr;
   int entries = 0;
   build_root_move_list(b, &list, &entries);

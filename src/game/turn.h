@@ -12,6 +12,17 @@ extern move predicted_move;
 // The position, opponent to move, in which pondering started.
 extern board ponder_board;
 
+// Set by poll_input when the opponent plays the predicted move: the ponder
+// search has become the engine's own. The ponder turn clears it.
+extern int prediction_hit;
+
+// A line that takes the engine's move away: the interface ended the game,
+// set up another position or takes moves back, or the run ends.
+bool cancels_engine_move(const char* line);
+// Such a line waits, or "quit" or the end of input: a move the engine found
+// now would be one the interface did not ask for.
+bool engine_move_unwanted();
+
 // mode TURN_MOVE plays the engine's move (book or search); TURN_PONDER thinks
 // on the opponent's time. game_started, in_book and ponder_done belong to the
 // caller's loop and may be changed.

@@ -15,30 +15,31 @@
 #include <string>
 #include <vector>
 
+#include "base/input.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "board/legal.h"
 #include "board/notation.h"
 #include "board/tables.h"
 #include "game/book.h"
 #include "game/record.h"
 #include "game/result.h"
 #include "game/turn.h"
-#include "search/iterate.h"
 #include "search/hash.h"
+#include "search/iterate.h"
 #include "search/picker.h"
 #include "search/pv.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/time.h"
-#include "shell/bench.h"
-#include "shell/input.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
-int uci_output_fd = STDOUT_FILENO;
+bench_hook uci_bench = nullptr;
 
 namespace {
 
@@ -861,10 +862,7 @@ void uci_command(const char* line, board* b, int& loop_running) {
     loop_running = 0;
   } else if (w == "bench") {
     release_answer();
-    int depth = BENCH_DEPTH;
-    if (t.size() <= 2 && bench_depth(t.size() == 2 ? t[1].c_str() : "", &depth))
-      bench_command(depth, uci_output_fd);
-    else
+    if (t.size() > 2 || !uci_bench || !uci_bench(t.size() == 2 ? t[1].c_str() : "", uci_output_fd))
       send("info string bench takes a depth from 1 to %d", max_depth);
   }
 }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "board/board.h"
-#include "board/legal.h"
+#include "search/root.h"
 
-// Where the protocol's lines are written. enter_uci_mode makes it a copy of
-// standard output; tests and fuzz targets point it elsewhere.
-extern int uci_output_fd;
+// The "bench [depth]" command: the shell's benchmark, registered by the
+// command loop; answers false for a depth text it refuses (null: refused).
+using bench_hook = bool (*)(const char* depth_text, int fd);
+extern bench_hook uci_bench;
 
 // The console command "uci": UCI mode for the rest of the run. Standard output
 // itself is sent to /dev/null from now on, so that no console text (time per

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "game/analyze.h"
@@ -18,8 +20,6 @@
 #include "search/strength.h"
 #include "search/threads.h"
 #include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 

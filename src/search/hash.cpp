@@ -9,12 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
 #include "board/tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 #include "search/state.h"
 #include "search/thread.h"
 #include "search/threads.h"
-#include "shell/log.h"
 
 tt_slot* transposition_table = nullptr;
 refutation_slot* refutation_table = nullptr;
@@ -123,8 +124,8 @@ void alloc_hash_tables() {
     refutation_table = static_cast<refutation_slot*>(allocate_table(refutation_bytes));
   if (!transposition_table)
     transposition_table = static_cast<tt_slot*>(allocate_table(transposition_bytes));
-  if (!thread_state.pawn_hashtable)
-    thread_state.pawn_hashtable = static_cast<pawn_info*>(allocate_table(pawn_bytes));
+  if (!eval_state.pawn_hashtable)
+    eval_state.pawn_hashtable = static_cast<pawn_info*>(allocate_table(pawn_bytes));
 
   // 2. Age 1 with a cleared refutation table.
   refutation_age = 255;
@@ -151,21 +152,21 @@ void free_hash_tables() {
   wait_for_helpers();
   free(refutation_table);
   free(transposition_table);
-  free(thread_state.pawn_hashtable);
+  free(eval_state.pawn_hashtable);
   refutation_table = nullptr;
   transposition_table = nullptr;
-  thread_state.pawn_hashtable = nullptr;
+  eval_state.pawn_hashtable = nullptr;
 }
 
 int alloc_pawn_hashtable() {
-  if (!thread_state.pawn_hashtable)
-    thread_state.pawn_hashtable = static_cast<pawn_info*>(calloc(PAWN_HASH_ENTRIES, PAWN_ENTRY_BYTES));
-  return thread_state.pawn_hashtable != nullptr;
+  if (!eval_state.pawn_hashtable)
+    eval_state.pawn_hashtable = static_cast<pawn_info*>(calloc(PAWN_HASH_ENTRIES, PAWN_ENTRY_BYTES));
+  return eval_state.pawn_hashtable != nullptr;
 }
 
 void free_pawn_hashtable() {
-  free(thread_state.pawn_hashtable);
-  thread_state.pawn_hashtable = nullptr;
+  free(eval_state.pawn_hashtable);
+  eval_state.pawn_hashtable = nullptr;
 }
 
 int resize_hash_tables(int megabytes) {

@@ -22,7 +22,6 @@ constexpr int HASH_CUTOFF = 4;
 // Sizes at start-up; the Hash setting (resize_hash_tables) changes the first two.
 constexpr uint32_t TRANSPOSITION_ENTRIES = 1u << 21;
 constexpr uint32_t REFUTATION_ENTRIES = 1u << 18;
-constexpr uint32_t PAWN_HASH_ENTRIES = 1u << 13;  // per search thread, never resized
 constexpr int DEFAULT_HASH_MB = 32;                // the transposition table at start-up
 constexpr int MAX_HASH_MB = sizeof(void*) >= 8 ? 16384 : 1024;
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -14,14 +16,13 @@
 #include "search/pv.h"
 #include "search/quiescence.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
 #include "search/threads.h"
 #include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 int iteration_counter = 2;
 int moves_searched_this_pass = 0;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "board/legal.h"
 #include "board/move.h"
+#include "search/root.h"
 
 // State of the running search, read by the clocks (search/time.h) and the report.
 extern int iteration_counter;         // depth being searched; 2 at the start

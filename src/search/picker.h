@@ -4,21 +4,12 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/evasion.h"
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "board/types.h"
 #include "search/thread.h"
-
-// One attacked enemy piece and the next own piece to capture it with. The
-// check-evasion generator uses the same record for its candidates.
-struct capture_entry {
-  bitboard attacker;  // 0 = spent
-  bitboard victim;
-  int32_t attacker_type;
-  int32_t score;
-  bitboard used;
-};
 
 struct history_slot {
   bitboard from_bit;

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "board/fen.h"
 #include "search/thread.h"
-#include "shell/log.h"
 
 namespace {
 
@@ -21,6 +22,19 @@ void grow_repetition_list(int wanted) {
          sizeof(repetition_entry) * static_cast<size_t>(wanted - thread_state.repetition_list_size));
   thread_state.repetition_list_size = wanted;
 }
+
+// A set-up position enters the list. Entries below it belong to no game of
+// this position, so a barrier stops later walks there.
+void enter_set_up_position(board* b) {
+  check_repetition(b);
+  if (b->half_move_number > 0) {
+    thread_state.repetition_list[b->half_move_number - 1].key = 0;
+    thread_state.repetition_list[b->half_move_number - 1].countdown = INT8_MIN;
+  }
+}
+
+// Before main: every position the board layer sets up comes here.
+[[maybe_unused]] const bool set_up_hooked = (position_set_up = enter_set_up_position, true);
 
 }  // namespace
 

@@ -5,18 +5,21 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/log.h"
+#include "base/settings.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
-#include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "search/threads.h"
+#include "search/time.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ void print_statistics() {
   // 4 .. 8. Rates.
   std::printf("Hash rate                : norm=%4.2f%%, pawn=%4.2f%%\n",
               100 * ratio(static_cast<double>(hash_useful_total), static_cast<double>(hash_probes_total)),
-              100 * ratio(thread_state.pawn_hash_hits, thread_state.pawn_hash_probes));
+              100 * ratio(eval_state.pawn_hash_hits, eval_state.pawn_hash_probes));
   std::printf("Cutoff rate              : %4.2f%%\n",
               100 * ratio(static_cast<double>(thread_state.first_move_cutoffs), static_cast<double>(thread_state.beta_cutoffs)));
   std::printf("Nullmove rate            : %4.2f%%\n",

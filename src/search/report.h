@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "board/legal.h"
 #include "board/move.h"
+#include "search/root.h"
 
 // Prints the statistics (unless quiet), chooses the move among the usable root
 // entries of best score (re-scoring ties at depth 1 and picking at random),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/tables.h"
@@ -14,7 +15,6 @@
 #include "search/stats.h"
 #include "search/threads.h"
 #include "search/time.h"
-#include "shell/settings.h"
 
 void make_null_move(board* b) {
   b->side_to_move = static_cast<int8_t>(1 - b->side_to_move);

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 
 
@@ -29,8 +30,8 @@ void reset_search_statistics() {
   thread_state.hash_bound_hits = 0;
   thread_state.hash_null_hints = 0;
   thread_state.last_poll_nodes = 0;
-  thread_state.pawn_hash_probes = 0;
-  thread_state.pawn_hash_hits = 0;
+  eval_state.pawn_hash_probes = 0;
+  eval_state.pawn_hash_hits = 0;
 }
 
 void add_thread_statistics(search_thread* h) {
@@ -49,8 +50,7 @@ void add_thread_statistics(search_thread* h) {
   for (auto field : {&search_thread::nodes_searched, &search_thread::quiescence_nodes,
                      &search_thread::futility_pruned, &search_thread::hash_probes,
                      &search_thread::hash_cutoffs, &search_thread::hash_move_hits,
-                     &search_thread::hash_bound_hits, &search_thread::hash_null_hints,
-                     &search_thread::pawn_hash_probes, &search_thread::pawn_hash_hits})
+                     &search_thread::hash_bound_hits, &search_thread::hash_null_hints})
     h->*field = 0;
   h->last_poll_nodes = 0;
   __atomic_store_n(&h->published_nodes, 0u, __ATOMIC_RELAXED);

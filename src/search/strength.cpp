@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/iterate.h"
+#include "search/root.h"
 #include "search/stats.h"
 #include "search/thread.h"
 #include "search/time.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "board/legal.h"
+#include "search/root.h"
 
 // The levels offered. STRENGTH_TOP is the engine at full strength, measured
 // against Stockfish's calibrated levels; any level below it is weakened.

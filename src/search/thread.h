@@ -2,17 +2,14 @@
 // thread never writes what another reads; what the threads share (the
 // transposition and refutation tables, the clocks, the stop flags
 // search_aborted and helpers_stop, the settings) lives in search/hash.h,
-// search/time.h, search/state.h and shell/settings.h.
+// search/time.h, search/state.h and base/settings.h; what its evaluation
+// writes is in its eval_state (eval/eval_thread.h).
 #pragma once
 
 #include <cstdint>
 
 struct killer_entry;
 struct repetition_entry;
-struct pawn_info;
-
-// Read before any evaluation (a zero record) instead of a null pointer.
-extern const pawn_info no_pawn_record;
 
 struct search_thread {
   int helper{};  // 0 for the main thread, 1, 2, ... for the helpers
@@ -29,8 +26,6 @@ struct search_thread {
   uint32_t hash_bound_hits{};   // other probes that narrowed alpha or beta
   uint32_t hash_null_hints{};   // other probes that cleared null_move_ok
   uint32_t last_poll_nodes{};   // nodes_searched at the last poll
-  uint32_t pawn_hash_probes{};  // pawn hash table use
-  uint32_t pawn_hash_hits{};
   // A helper's nodes_searched as of its last poll, read by the main thread
   // while the search runs (search/threads.h, nodes_all_threads); written and
   // read with relaxed atomic accesses only, so the record stays a plain copyable one.
@@ -55,13 +50,6 @@ struct search_thread {
   // no killer.
   killer_entry* killer_table{};
   int killer_table_size{};
-
-  // Evaluation (eval/): this thread's pawn hash table, the record of the
-  // position being evaluated (its entry there) and the endgame class of
-  // that evaluation.
-  pawn_info* pawn_hashtable{};
-  const pawn_info* current_pawn_info = &no_pawn_record;
-  int endgame_kind{};
 
   // Keys of the positions on the path, indexed by half_move_number
   // (search/repetition.h, check_repetition): the main thread's list is the game's,

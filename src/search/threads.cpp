@@ -16,6 +16,7 @@
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/repetition.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "board/legal.h"
+#include "search/root.h"
 
 constexpr int MAX_SEARCH_THREADS = 256;
 

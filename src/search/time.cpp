@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/log.h"
 #include "search/iterate.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
-#include "shell/log.h"
 
 int engine_time = 300000;
 int opponent_time = 300000;

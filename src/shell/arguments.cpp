@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "game/record.h"
 #include "search/hash.h"
 #include "search/picker.h"
-#include "game/record.h"
 #include "shell/bench.h"
-#include "shell/log.h"
 
 namespace {
 

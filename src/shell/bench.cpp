@@ -8,22 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/board.h"
 #include "board/fen.h"
-#include "board/legal.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "eval/pawns.h"
 #include "game/record.h"
 #include "search/hash.h"
 #include "search/iterate.h"
 #include "search/picker.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/time.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ struct game_state {
   refutation_slot* refutation;
   uint32_t transposition_size, refutation_size;  // entries
   int threads;
-  search_thread thread;  // histories, killers, pawn table, counters
+  search_thread thread;  // histories, killers, counters
+  eval_thread eval;      // pawn table
   int hashing;
   uint8_t age;
   game_history_entry* history;
@@ -110,6 +112,7 @@ void save(game_state& s) {
   s.refutation_size = refutation_entries;
   s.threads = search_threads();
   s.thread = thread_state;
+  s.eval = eval_state;
   s.hashing = hashing_enabled;
   s.age = refutation_age;
   s.history = game_history;
@@ -136,6 +139,7 @@ void save(game_state& s) {
   transposition_table = nullptr;
   refutation_table = nullptr;
   thread_state = search_thread{};
+  eval_state = eval_thread{};
   game_history = nullptr;
   game_history_size = 100;
 }
@@ -155,6 +159,7 @@ void restore(const game_state& s) {
   transposition_mask = transposition_entries - 1;
   refutation_mask = refutation_entries - 1;
   thread_state = s.thread;
+  eval_state = s.eval;
   set_search_threads(s.threads);
   hashing_enabled = s.hashing;
   refutation_age = s.age;
@@ -185,6 +190,7 @@ void bench_reset() {
   static bool tables_built = false;
   if (!tables_built) {
     init_tables();
+    init_eval_tables();
     tables_built = true;
   }
   if (!game_history) alloc_game_record();
@@ -297,4 +303,11 @@ void bench_command(int depth, int fd) {
   restore(saved);
   multi_pv = lines;
   srand(next_seed);
+}
+
+bool bench_text_command(const char* depth_text, int fd) {
+  int depth = BENCH_DEPTH;
+  if (!bench_depth(depth_text, &depth)) return false;
+  bench_command(depth, fd);
+  return true;
 }

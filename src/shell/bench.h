@@ -63,3 +63,7 @@ int64_t run_bench(int depth, int fd);
 // The console and UCI command: run_bench on tables, records and settings of
 // its own, then everything of the running game is put back as it was.
 void bench_command(int depth, int fd);
+
+// bench_command after bench_depth: false, and nothing run, for a depth text
+// bench_depth refuses. The UCI "bench" (uci_bench).
+bool bench_text_command(const char* depth_text, int fd);

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/perft.h"
 #include "epd/testsuite.h"
 #include "game/record.h"
 #include "game/result.h"
@@ -17,13 +18,12 @@
 #include "game/uci.h"
 #include "game/xboard.h"
 #include "search/hash.h"
+#include "search/perft.h"
 #include "search/picker.h"
 #include "search/strength.h"
 #include "search/threads.h"
 #include "search/time.h"
 #include "shell/bench.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 

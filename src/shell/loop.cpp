@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/input.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "game/analyze.h"
@@ -15,10 +18,8 @@
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/threads.h"
+#include "shell/bench.h"
 #include "shell/console.h"
-#include "shell/input.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void command_loop() {
 
   // 2. Game record; the search's view of the input and the protocol.
   register_search_hooks();
+  uci_bench = bench_text_command;
   alloc_game_record();
 
   // 3. Input hand-over and the reader thread. Without it no line can ever arrive.

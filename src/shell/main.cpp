@@ -1,11 +1,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "search/hash.h"
 #include "search/strength.h"
 #include "shell/arguments.h"
-#include "shell/log.h"
 #include "shell/loop.h"
 #include "shell/seed.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
 
   // 4. Precomputed tables.
   init_tables();
+  init_eval_tables();
 
   // 5. Hash tables and Zobrist keys; prints their sizes.
   alloc_hash_tables();

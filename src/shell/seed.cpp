@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/log.h"
+#include "base/log.h"
 
 void seed_random() {
   timeval now;

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "base/settings.h"
 #include "board/fen.h"
 #include "board/tables.h"
 #include "game/record.h"
-#include "shell/settings.h"
 #include "support/board_fixture.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include "board/legal.h"
 #include "board/notation.h"
 #include "board/tables.h"
+#include "eval/eval_thread.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "search/root.h"
 #include "search/stats.h"
 #include "support/board_fixture.h"
 #include "support/movegen_oracle.h"
@@ -92,7 +94,7 @@ TEST(IsLegalMove, BadSquaresAndPiecesAreRejected) {
 TEST(RootMoveList, InitialPosition) {
   board b = movegen_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   thread_state.nodes_searched = 77;
-  thread_state.pawn_hash_probes = 5;
+  eval_state.pawn_hash_probes = 5;
   root_material[WHITE] = root_pawn_material[BLACK] = -1;
   root_move_entry* list = nullptr;
   int count = 0;
@@ -109,7 +111,7 @@ TEST(RootMoveList, InitialPosition) {
   EXPECT_EQ(list[19].move_type, QUIET);
   free_root_move_list(list);
   EXPECT_EQ(thread_state.nodes_searched, 0u);
-  EXPECT_EQ(thread_state.pawn_hash_probes, 0u);
+  EXPECT_EQ(eval_state.pawn_hash_probes, 0u);
   EXPECT_EQ(root_material[WHITE], 13100);
   EXPECT_EQ(root_pawn_material[BLACK], 800);
 }

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
-#include "board/legal.h"
 #include "board/makemove.h"
-#include "board/perft.h"
-#include "board/tables.h"
 #include "board/selftest.h"
+#include "board/tables.h"
 #include "game/record.h"
 #include "search/hash.h"
+#include "search/perft.h"
 #include "search/picker.h"
+#include "search/root.h"
 #include "search/stats.h"
-#include "shell/settings.h"
 #include "support/board_fixture.h"
 #include "support/search_fixture.h"
 #include "support/shell_run.h"

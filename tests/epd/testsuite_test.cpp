@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/perft.h"
+#include "epd/cases_log.h"
 #include "epd/epd.h"
 #include "epd/testsuite.h"
+#include "search/perft.h"
 #include "search/time.h"
-#include "shell/settings.h"
-#include "epd/cases_log.h"
 #include "support/board_fixture.h"
 #include "support/paths.h"
 #include "support/search_fixture.h"

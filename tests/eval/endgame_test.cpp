@@ -12,6 +12,7 @@
 #include "board/fen.h"
 #include "board/tables.h"
 #include "eval/endgame.h"
+#include "eval/eval_thread.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -35,7 +36,7 @@ std::ostream& operator<<(std::ostream& os, const outcome& o) {
 
 void endgame_test_init() {
   board_test_init();
-  if (thread_state.pawn_hashtable == nullptr) alloc_hash_tables();
+  if (eval_state.pawn_hashtable == nullptr) alloc_hash_tables();
 }
 
 board position(const char* fen) {
@@ -51,9 +52,9 @@ outcome endgame_totals(const std::string& fen) {
   evaluate_pawns(&b, &pawn_white, &pawn_black);
   int white = b.material[WHITE] + b.pawn_material[WHITE];
   int black = b.material[BLACK] + b.pawn_material[BLACK];
-  thread_state.endgame_kind = -1;
+  eval_state.endgame_kind = -1;
   evaluate_endgame(&b, &white, &black);
-  return {thread_state.endgame_kind, white, black};
+  return {eval_state.endgame_kind, white, black};
 }
 
 // The same position with colours swapped: ranks mirrored, piece colours,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/tables.h"
+#include "eval/eval_thread.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -164,12 +165,12 @@ TEST(PawnHash, EntryIsSharedByTheSamePawns) {
   board free_pawn = eval_board("4k3/8/4P3/8/8/8/8/4K2r w - - 0 1");
   ASSERT_EQ(blockaded.pawn_hash_key, free_pawn.pawn_hash_key);
   EXPECT_EQ(fresh_pawn_info(blockaded).pawn_score[WHITE], 60);
-  const uint32_t probes = thread_state.pawn_hash_probes, hits = thread_state.pawn_hash_hits;
+  const uint32_t probes = eval_state.pawn_hash_probes, hits = eval_state.pawn_hash_hits;
   int w = 0, bl = 0;
   evaluate_pawns(&free_pawn, &w, &bl);
   EXPECT_EQ(w, 60);
-  EXPECT_EQ(thread_state.pawn_hash_probes, probes + 1);
-  EXPECT_EQ(thread_state.pawn_hash_hits, hits + 1);
+  EXPECT_EQ(eval_state.pawn_hash_probes, probes + 1);
+  EXPECT_EQ(eval_state.pawn_hash_hits, hits + 1);
   EXPECT_EQ(fresh_pawn_info(free_pawn).pawn_score[WHITE], 120);
 }
 
@@ -183,11 +184,11 @@ TEST(PawnHash, HitEqualsFreshComputation) {
     board b = eval_board(fen);
     pawn_info fresh = fresh_pawn_info(b);
     const int first = evaluate(&b, -1000000, 1000000);
-    const uint32_t hits = thread_state.pawn_hash_hits;
+    const uint32_t hits = eval_state.pawn_hash_hits;
     const int second = evaluate(&b, -1000000, 1000000);
-    EXPECT_EQ(thread_state.pawn_hash_hits, hits + 1) << fen;
+    EXPECT_EQ(eval_state.pawn_hash_hits, hits + 1) << fen;
     EXPECT_EQ(first, second) << fen;
-    EXPECT_TRUE(same_record(fresh, *thread_state.current_pawn_info)) << fen;
+    EXPECT_TRUE(same_record(fresh, *eval_state.current_pawn_info)) << fen;
   }
 }
 
@@ -196,15 +197,15 @@ TEST(PawnHash, NeverWrittenEntryMatchesNoKey) {
   board b = eval_board("8/5k2/8/8/8/8/2K5/8 w - - 0 1");
   ASSERT_EQ(b.pawn_hash_key, 0u);
   clear_pawn_hashtable();
-  const uint32_t hits = thread_state.pawn_hash_hits;
+  const uint32_t hits = eval_state.pawn_hash_hits;
   int w = 0, bl = 0;
   evaluate_pawns(&b, &w, &bl);
-  EXPECT_EQ(thread_state.pawn_hash_hits, hits);  // a miss, computed
-  EXPECT_EQ(thread_state.current_pawn_info->center_state, 2);
-  EXPECT_EQ(thread_state.current_pawn_info->shelter[SHELTER_G + WHITE], 15);
-  EXPECT_EQ(thread_state.current_pawn_info->open_files, ~bitboard{0});
+  EXPECT_EQ(eval_state.pawn_hash_hits, hits);  // a miss, computed
+  EXPECT_EQ(eval_state.current_pawn_info->center_state, 2);
+  EXPECT_EQ(eval_state.current_pawn_info->shelter[SHELTER_G + WHITE], 15);
+  EXPECT_EQ(eval_state.current_pawn_info->open_files, ~bitboard{0});
   evaluate_pawns(&b, &w, &bl);
-  EXPECT_EQ(thread_state.pawn_hash_hits, hits + 1);  // now stored
+  EXPECT_EQ(eval_state.pawn_hash_hits, hits + 1);  // now stored
 }
 
 }  // namespace

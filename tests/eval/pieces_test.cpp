@@ -3,9 +3,9 @@
 
 #include <random>
 
+#include "board/makemove.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
-#include "board/makemove.h"
 #include "support/eval_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/endgame.h"
+#include "eval/eval_thread.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -31,9 +32,9 @@ board mirrored(const board& b) {
 // A fresh pawn record: cached records keep piece-dependent parts of another
 // position with the same pawns, which is not a colour question.
 int fresh_evaluate(board b, pawn_info* record) {
-  thread_state.pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
+  eval_state.pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
   const int score = evaluate(&b, -1000000, 1000000);
-  *record = *thread_state.current_pawn_info;
+  *record = *eval_state.current_pawn_info;
   return score;
 }
 
@@ -46,7 +47,7 @@ struct tally {
 void compare(board* b, tally* t) {
   pawn_info p, q;
   const int score = fresh_evaluate(*b, &p);
-  const int kind = thread_state.endgame_kind;
+  const int kind = eval_state.endgame_kind;
   const int swapped = fresh_evaluate(mirrored(*b), &q);
   t->nodes++;
   // Equal totals: +1 for white to move, -1 for black to move.

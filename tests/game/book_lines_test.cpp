@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/settings.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -15,7 +16,6 @@
 #include "game/turn.h"
 #include "game_fixture.h"
 #include "search/picker.h"
-#include "shell/settings.h"
 #include "support/paths.h"
 
 namespace {

@@ -2,13 +2,14 @@
 
 #include <sstream>
 
+#include "base/settings.h"
 #include "board/fen.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "game/poll.h"
 #include "game/record.h"
 #include "game/result.h"
-#include "shell/settings.h"
 #include "support/board_fixture.h"
 
 void game_test_reset() {
@@ -17,6 +18,7 @@ void game_test_reset() {
   game_history_size = 100;
   thread_state.repetition_list_size = 100;
   alloc_game_record();
+  register_search_hooks();  // as command_loop does: input polls and depth reports
   xboard_mode = 1;  // no board diagrams in the output
   engine_colour = BLACK;
   max_depth = 40;

@@ -8,11 +8,11 @@
 #include "board/fen.h"
 #include "board/notation.h"
 #include <cstring>
+#include "base/settings.h"
 #include "game/record.h"
 #include "game/result.h"
 #include "game_fixture.h"
 #include "search/time.h"
-#include "shell/settings.h"
 #include "support/search_fixture.h"
 
 namespace {

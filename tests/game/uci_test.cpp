@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/input.h"
+#include "base/settings.h"
 #include "board/fen.h"
 #include "board/legal.h"
 #include "board/makemove.h"
@@ -23,8 +25,6 @@
 #include "search/stats.h"
 #include "search/threads.h"
 #include "search/time.h"
-#include "shell/input.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/settings.h"
 #include "game/xboard.h"
-#include "shell/console.h"
-#include "shell/loop.h"
 #include "game_fixture.h"
 #include "search/time.h"
-#include "shell/settings.h"
+#include "shell/console.h"
+#include "shell/loop.h"
 
 TEST(XboardSettings, TimeControlCommands) {
   struct Case {

@@ -2,10 +2,10 @@
 // and "quit" or the end of input behind a line left for after the move.
 #include <gtest/gtest.h>
 
+#include "base/input.h"
+#include "base/settings.h"
 #include "game/poll.h"
 #include "search/state.h"
-#include "shell/input.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "board/types.h"
 #include "board/tables.h"
+#include "board/types.h"
 #include "search/hash.h"
 #include "search/state.h"
 

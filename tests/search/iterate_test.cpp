@@ -6,13 +6,14 @@
 #include <sstream>
 #include <string>
 
+#include "base/settings.h"
 #include "board/types.h"
 #include "game/record.h"
 #include "search/iterate.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/time.h"
-#include "shell/settings.h"
 #include "support/root_search.h"
 
 namespace {

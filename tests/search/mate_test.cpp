@@ -8,6 +8,7 @@
 #include "board/types.h"
 #include "search/iterate.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/stats.h"
 #include "search/threads.h"
 #include "search/time.h"

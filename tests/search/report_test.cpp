@@ -7,15 +7,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "board/legal.h"
+#include "base/settings.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 #include "game/turn.h"
 #include "search/hash.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/time.h"
-#include "shell/settings.h"
 #include "support/root_search.h"
 
 namespace {
@@ -96,8 +97,8 @@ TEST_F(Report, StatisticsBlock) {
   thread_state.hash_null_hints = 5;
   hash_probes_total = 100;
   hash_useful_total = 0;
-  thread_state.pawn_hash_probes = 8;
-  thread_state.pawn_hash_hits = 2;
+  eval_state.pawn_hash_probes = 8;
+  eval_state.pawn_hash_hits = 2;
   thread_state.beta_cutoffs = 50;
   thread_state.first_move_cutoffs = 45;
   thread_state.null_move_tries = 4;

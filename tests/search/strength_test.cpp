@@ -14,10 +14,11 @@
 #include "board/tables.h"
 #include "search/iterate.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
-#include "search/thread.h"
 #include "search/strength.h"
+#include "search/thread.h"
 #include "search/time.h"
 #include "support/root_search.h"
 

@@ -13,6 +13,7 @@
 #include "board/makemove.h"
 
 #include "search/iterate.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/threads.h"

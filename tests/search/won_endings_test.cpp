@@ -19,6 +19,7 @@
 #include "game/result.h"
 #include "search/iterate.h"
 #include "search/report.h"
+#include "search/root.h"
 #include "search/time.h"
 #include "support/paths.h"
 #include "support/root_search.h"

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "base/settings.h"
 #include "board/board.h"
 #include "game/record.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -7,12 +7,14 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 
 void board_test_init() {
   static bool done = false;
   if (done) return;
   done = true;
   init_tables();
+  init_eval_tables();
   srand(20261222);
   for (auto& by_type : zobrist_piece)
     for (auto& by_colour : by_type)

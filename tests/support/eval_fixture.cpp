@@ -6,14 +6,15 @@
 #include <sstream>
 #include <vector>
 
+#include "eval/eval_thread.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
 #include "support/board_fixture.h"
 
 void eval_test_init() {
   board_test_init();
-  if (!thread_state.pawn_hashtable)
-    thread_state.pawn_hashtable = static_cast<pawn_info*>(calloc(PAWN_HASH_ENTRIES, sizeof(pawn_info)));
+  if (!eval_state.pawn_hashtable)
+    eval_state.pawn_hashtable = static_cast<pawn_info*>(calloc(PAWN_HASH_ENTRIES, sizeof(pawn_info)));
 }
 
 board eval_board(const char* fen) {
@@ -53,15 +54,15 @@ std::string mirror_fen(const std::string& fen) {
 }
 
 pawn_info fresh_pawn_info(const board& b) {
-  thread_state.pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
+  eval_state.pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
   int w = 0, bl = 0;
   evaluate_pawns(&b, &w, &bl);
-  return *thread_state.current_pawn_info;
+  return *eval_state.current_pawn_info;
 }
 
 term_result run_term(const board& b, term_fn fn) {
   term_result r{0, 0, b};
-  thread_state.pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
+  eval_state.pawn_hashtable[b.pawn_hash_key & PAWN_HASH_MASK].valid = 0;
   evaluate(&r.after, -1000000, 1000000);
   r.after.king_tropism[WHITE] = r.after.king_tropism[BLACK] = 0;
   r.after.king_shelter[WHITE] = r.after.king_shelter[BLACK] = 0;

@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "board/tables.h"
 #include "search/iterate.h"
+#include "search/root.h"
 #include "search/stats.h"
 #include "search/time.h"
 #include "support/root_signature.h"

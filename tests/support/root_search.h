@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/legal.h"
+#include "search/root.h"
 
 // A position set up on a freshly reset engine (tables cleared, fixed seed,
 // pondering and thinking output off, frozen clock).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 // What the callers set up and search with besides.
+#include "base/settings.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/legal.h"
@@ -19,7 +20,6 @@
 #include "search/stats.h"
 #include "search/time.h"
 #include "shell/bench.h"
-#include "shell/settings.h"
 
 namespace root_signature {
 

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "eval/eval_thread.h"
 #include "eval/pawns.h"
 #include "game/record.h"
 #include "search/hash.h"
@@ -17,7 +20,6 @@
 #include "search/search.h"
 #include "search/state.h"
 #include "search/stats.h"
-#include "shell/settings.h"
 
 void search_test_init() {
   static bool done = false;
@@ -25,6 +27,7 @@ void search_test_init() {
   done = true;
   std::srand(12345);
   init_tables();
+  init_eval_tables();
   alloc_hash_tables();
   alloc_game_record();
   alloc_killer_table(40);
@@ -38,7 +41,7 @@ board search_position(const char* fen) {
   EXPECT_TRUE(set_board_from_fen(&b, fen)) << fen;
   std::memset(transposition_table, 0, sizeof(tt_slot) * transposition_entries);
   std::memset(refutation_table, 0, sizeof(refutation_slot) * refutation_entries);
-  std::memset(thread_state.pawn_hashtable, 0, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
+  std::memset(eval_state.pawn_hashtable, 0, sizeof(pawn_info) * PAWN_HASH_ENTRIES);
   std::memset(thread_state.killer_table, 0, sizeof(killer_entry) * static_cast<size_t>(thread_state.killer_table_size));
   clear_move_history();
   clear_history_table();

@@ -1,10 +1,11 @@
-#include "board/perft.h"
+#include "search/perft.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -14,8 +15,8 @@
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/repetition.h"
+#include "search/root.h"
 #include "search/stats.h"
-#include "shell/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "board/legal.h"
+#include "search/root.h"
 
 // Counts the legal leaf positions depth plies below b (depth >= 1), prints
 // "Perft to depth %d: %d nodes.\n" and returns the count. Leaves cut off by

@@ -1,4 +1,4 @@
-#include "shell/input.h"
+#include "base/input.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "shell/log.h"
+#include "base/log.h"
 
 std::atomic<int> input_ready{0};
 std::atomic<int> input_closed{0};

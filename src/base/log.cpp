@@ -1,4 +1,4 @@
-#include "shell/log.h"
+#include "base/log.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/uci.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 int logging_paused = 0;
 
