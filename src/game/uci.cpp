@@ -61,6 +61,12 @@ int analyse_mode = 0;     // UCI_AnalyseMode: every position is searched, none t
 // UCI_LimitStrength and UCI_Elo: the level applies only while the limit is on.
 int limit_strength = 0;
 int uci_elo = STRENGTH_TOP;
+// Skill Level, for interfaces that set it instead; the limit above wins.
+int skill_level = SKILL_TOP;
+
+void set_uci_strength() {
+  strength_elo = limit_strength ? uci_elo : strength_for_skill(skill_level);
+}
 
 // The game the interface plays: the book is open until a lookup fails in it.
 int book_open = 1;
@@ -256,6 +262,7 @@ void identify() {
   send("option name UCI_LimitStrength type check default false");
   send("option name UCI_Elo type spin default %d min %d max %d", STRENGTH_TOP, STRENGTH_LOW,
        STRENGTH_TOP);
+  send("option name Skill Level type spin default %d min 0 max %d", SKILL_TOP, SKILL_TOP);
   send("option name Threads type spin default 1 min 1 max %d", MAX_SEARCH_THREADS);
   send("option name Hash type spin default %d min 1 max %d", DEFAULT_HASH_MB, MAX_HASH_MB);
   send("option name Clear Hash type button");
@@ -327,7 +334,7 @@ void setoption(const tokens& t) {
       return;
     }
     limit_strength = v;
-    strength_elo = limit_strength ? uci_elo : 0;
+    set_uci_strength();
   } else if (id == "uci_elo") {
     int v = 0;
     if (!has_value || !read_strength(value.c_str(), &v)) {
@@ -336,7 +343,15 @@ void setoption(const tokens& t) {
       return;
     }
     uci_elo = v;
-    strength_elo = limit_strength ? uci_elo : 0;
+    set_uci_strength();
+  } else if (id == "skill level") {
+    long long v = 0;
+    if (!has_value || !read_number(value, &v) || v < 0 || v > SKILL_TOP) {
+      send("info string option %s takes a number from 0 to %d", shown(name).c_str(), SKILL_TOP);
+      return;
+    }
+    skill_level = static_cast<int>(v);
+    set_uci_strength();
   } else if (id == "move overhead") {
     long long v = 0;
     if (!has_value || !read_number(value, &v) || v < 0 || v > MOVE_OVERHEAD_MAX) {

@@ -187,6 +187,12 @@ int resize_hash_tables(int megabytes) {
   return 1;
 }
 
+void limit_hash_tables(uint32_t transpositions) {
+  const uint32_t t = transpositions ? std::min(transpositions, transposition_entries) : transposition_entries;
+  transposition_mask = t - 1;
+  refutation_mask = std::min(refutation_entries, std::max(1u, t / 8)) - 1;
+}
+
 int hash_megabytes() {
   return static_cast<int>((size_t{transposition_entries} * sizeof(tt_slot)) >> 20);
 }

@@ -166,6 +166,10 @@ int hash_megabytes_for_memory(int megabytes, int threads);
 void clear_hash_tables();
 // Used transposition entries per thousand, from a sample.
 int hash_full_permille();
+// Searches use at most the first `transpositions` entries (a power of two)
+// and an eighth as many refutations; 0 gives them the whole tables again.
+// Between searches only.
+void limit_hash_tables(uint32_t transpositions);
 
 namespace hash_detail {
 

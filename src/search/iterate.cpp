@@ -209,6 +209,10 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   // 1. Helpers left unwinding by the last search are idle; private copy of
   // the list; fresh history.
   wait_for_helpers();
+  // A weakened level searches the same part of the tables whatever Hash is,
+  // so that the setting cannot change its play; the limit stays until the
+  // next search, as the line and the move to predict are read after this one.
+  limit_hash_tables(search_strength.nodes ? STRENGTH_TRANSPOSITIONS : 0);
   search_start_ms = now_ms();
   std::vector<root_move_entry> list(caller_list, caller_list + (count > 0 ? count : 0));
   std::vector<uint8_t> searched_mark(list.size());

@@ -99,6 +99,11 @@ int strength_draw(const root_move_entry* list, int count, const strength_profile
   return index[n - 1];  // rounding at the very end of the range
 }
 
+int strength_for_skill(int skill) {
+  const int elo = STRENGTH_LOW + std::clamp(skill, 0, SKILL_TOP) * (STRENGTH_TOP - STRENGTH_LOW) / SKILL_TOP;
+  return elo >= STRENGTH_TOP ? 0 : elo;
+}
+
 bool read_strength(const char* text, int* elo) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') p++;

@@ -10,6 +10,10 @@
 constexpr int STRENGTH_LOW = 1000;
 constexpr int STRENGTH_TOP = 2000;
 
+// Transposition entries a weakened level searches with: those of the
+// smallest Hash, so that every setting gives it the same tables.
+constexpr uint32_t STRENGTH_TRANSPOSITIONS = 1u << 16;
+
 // The level in force: 0 = full strength (the default), else LOW..TOP.
 extern int strength_elo;
 
@@ -46,6 +50,12 @@ bool strength_nodes_spent(bool after_depth);
 // exp(-(best - score_i) / spread), from rand(). Answers the index drawn (the
 // best, first in list order, when spread is 0; -1 when none is usable).
 int strength_draw(const root_move_entry* list, int count, const strength_profile& p);
+
+// The "Skill Level" many interfaces set, 0..SKILL_TOP: a step is 50 Elo up
+// from STRENGTH_LOW, so SKILL_TOP is full strength. Answers the level (0 for
+// full strength).
+constexpr int SKILL_TOP = 20;
+int strength_for_skill(int skill);
 
 // Reads a level from text: a whole number within LOW..TOP, nothing else but
 // blanks around it. The console's "off" is read by the caller.

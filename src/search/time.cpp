@@ -251,6 +251,9 @@ int time_check() {
   if (fixed_time) return elapsed > time_per_move || elapsed > max_time;
   // 3. Always finish depth 2.
   if (elapsed <= 1 || iteration_counter < 3) return 0;
+  // A weakened level is its nodes, not the machine's speed: the clock only
+  // keeps it within the budget, with no stop or extension of its own.
+  if (search_strength.nodes) return elapsed > std::min(time_per_move, max_time);
   // 4. Hard limit.
   if (elapsed > max_time) return 1;
   // 5. Obvious recapture.
@@ -296,6 +299,9 @@ int iteration_time_stop() {
   // budget, set by allocate_time).
   if (elapsed > 1 && iteration_counter >= 3) {
     if (elapsed > max_time) return 1;
+    // A weakened level: only its nodes decide the depth (time_check keeps
+    // it within the budget).
+    if (search_strength.nodes) return elapsed > time_per_move;
     if (recapture_stop(elapsed)) return 1;
     if (elapsed >= time_per_move / 2) return 1;
   }

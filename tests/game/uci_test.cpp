@@ -135,6 +135,7 @@ TEST_F(Uci, UciAnswersIdOptionsAndUciok) {
             "option name UCI_AnalyseMode type check default false\n"
             "option name UCI_LimitStrength type check default false\n"
             "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
+            "option name Skill Level type spin default 20 min 0 max 20\n"
             "option name Threads type spin default 1 min 1 max 256\n"
             "option name Hash type spin default 32 min 1 max " +
                 std::to_string(MAX_HASH_MB) +

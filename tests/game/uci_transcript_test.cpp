@@ -27,6 +27,7 @@ const std::string UCI_ANSWER =
     "option name UCI_AnalyseMode type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
+    "option name Skill Level type spin default 20 min 0 max 20\n"
     "option name Threads type spin default 1 min 1 max 256\n" +
     std::string(sizeof(void*) == 8 ? "option name Hash type spin default 32 min 1 max 16384\n"
                                    : "option name Hash type spin default 32 min 1 max 1024\n") +
@@ -512,17 +513,23 @@ TEST(UciTranscript, StrengthOptions) {
   then_search({"setoption name Threads value 4"});  // a level searches on one thread
   then_search({"setoption name UCI_Elo value 2000"});
   then_search({"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value false"});
+  // Skill Level 0 is the lowest level; the limit, when on, wins over it.
+  then_search({"setoption name Skill Level value 21", "setoption name Skill Level value -1",
+               "setoption name Skill Level", "setoption name skill level value 0"});
+  then_search({"setoption name UCI_Elo value 2000", "setoption name UCI_LimitStrength value true"});
+  then_search({"setoption name UCI_LimitStrength value false", "setoption name Skill Level value 20"});
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
   const std::string out = after_start(s.output());
   EXPECT_TRUE(only_uci_lines(out)) << out;
   EXPECT_EQ(count_of(out, "info string option UCI_Elo takes a number from 1000 to 2000"), 5) << out;
   EXPECT_EQ(count_of(out, "info string option UCI_LimitStrength takes true or false"), 3) << out;
+  EXPECT_EQ(count_of(out, "info string option Skill Level takes a number from 0 to 20"), 3) << out;
   const std::vector<search_end> ends = uci_search_ends(out);
-  ASSERT_EQ(ends.size(), 6u) << out;
+  ASSERT_EQ(ends.size(), 9u) << out;
   const long long limit = strength_profile_for(1000).nodes + 2000;
-  for (int i : {0, 4, 5}) EXPECT_EQ(ends[i].depth, 8) << i << "\n" << out;
-  for (int i : {1, 2, 3}) {
+  for (int i : {0, 4, 5, 7, 8}) EXPECT_EQ(ends[i].depth, 8) << i << "\n" << out;
+  for (int i : {1, 2, 3, 6}) {
     EXPECT_LT(ends[i].depth, 8) << i << "\n" << out;
     EXPECT_LE(ends[i].nodes, limit) << i << "\n" << out;
   }

@@ -2,6 +2,7 @@
 // root moves, and real searches under a level's limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -12,13 +13,16 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/tables.h"
+#include "search/hash.h"
 #include "search/iterate.h"
+#include "search/pv.h"
 #include "search/report.h"
 #include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/strength.h"
 #include "search/thread.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "support/root_search.h"
 
@@ -188,6 +192,10 @@ TEST_F(Strength, WeakLevelPlaysANearBestLegalMoveWithinItsNodes) {
       if (e.score != KING_CAPTURE_SCORE && e.score > best) best = e.score;
     EXPECT_GE(score_of(r, m), best - p.margin) << seed;
     EXPECT_LE(r.nodes, p.nodes + 2000) << seed;
+    // The line and the move to predict are read from the part of the tables
+    // the level searched.
+    move line[8];
+    EXPECT_GE(principal_variation(&b, r.chosen, line, 8), 2) << seed;
     char text[8];
     move_to_text(&m, text);
     moves.insert(text);
@@ -229,6 +237,76 @@ TEST_F(Strength, PredictionIsNotDrawn) {
   EXPECT_EQ(search_strength.nodes, strength_profile_for(1000).nodes);
   strength_search_begin(MODE_THINK);
   EXPECT_EQ(search_strength.spread, strength_profile_for(1000).spread);
+}
+
+// A game of the engine against itself at a level from the start position,
+// each search on a 20 s + 0.1 s clock (a budget of 600 ms) that reads step ms
+// later at every look (0: frozen): its moves and the longest search.
+struct level_game {
+  std::vector<std::string> moves;
+  int64_t longest_ms = 0;
+};
+
+level_game game_at_level(int elo, int plies, int threads, int hash_mb, int step) {
+  level_game g;
+  board b = root_board(START);
+  EXPECT_TRUE(set_search_threads(threads));
+  EXPECT_TRUE(resize_hash_tables(hash_mb));
+  root_clock_step(step);
+  strength_elo = elo;
+  std::srand(5);
+  for (int ply = 0; ply < plies; ply++) {
+    root_move_entry* list = nullptr;
+    int count = 0;
+    build_root_move_list(&b, &list, &count);
+    timectrl = 2;
+    increment = 100;
+    engine_time = opponent_time = 20000;
+    game_time_used = game_time_budget = 0;
+    testing::internal::CaptureStdout();
+    start_engine_clock();
+    strength_search_begin(MODE_THINK);
+    int depth = 0;
+    int64_t last = 0, earlier = 0;
+    iterative_deepening(&b, list, count, 40, MODE_THINK, &depth, &last, &earlier, 0);
+    g.longest_ms = std::max(g.longest_ms, game_time_used);
+    move m{};
+    search_report(&b, list, count, &m, 1, last, earlier);
+    strength_search_done();
+    stop_engine_clock();
+    testing::internal::GetCapturedStdout();
+    char text[8];
+    move_to_text(&m, text);
+    g.moves.push_back(text);
+    fill_undo(&b, &m);
+    make_move(&b, &m, 0);
+  }
+  set_search_threads(1);
+  resize_hash_tables(DEFAULT_HASH_MB);
+  return g;
+}
+
+// A level is its nodes and its choice rule: with the same seed it plays the
+// same game on one thread or eight, with the smallest tables or large ones,
+// and on a clock that runs fast (a slow machine) as on a frozen one while its
+// nodes fit in the budget. When they do not, it moves within the budget.
+TEST_F(Strength, LevelPlaysTheSameWhateverThreadsTablesAndSpeed) {
+  const int large = sizeof(void*) >= 8 ? 1024 : 256;
+  const int plies = 8;
+  for (int elo : {1200, 1800}) {
+    const double polls = strength_profile_for(elo).nodes / 1000.0 + 12;
+    const level_game frozen = game_at_level(elo, plies, 1, DEFAULT_HASH_MB, 0);
+    EXPECT_EQ(game_at_level(elo, plies, 8, 1, 0).moves, frozen.moves) << elo;
+    EXPECT_EQ(game_at_level(elo, plies, 1, large, 0).moves, frozen.moves) << elo;
+    // About 400 ms at the node limit.
+    const level_game slow = game_at_level(elo, plies, 1, DEFAULT_HASH_MB, std::max(1, static_cast<int>(400 / polls)));
+    EXPECT_EQ(slow.moves, frozen.moves) << elo;
+    // Four times the budget at the node limit: stopped at the budget.
+    const int step = std::max(2, static_cast<int>(2400 / polls));
+    const level_game slower = game_at_level(elo, plies, 1, DEFAULT_HASH_MB, step);
+    EXPECT_LE(slower.longest_ms, 600 + 4 * step) << elo;
+    EXPECT_GT(slower.longest_ms, 300) << elo;
+  }
 }
 
 }  // namespace
