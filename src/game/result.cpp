@@ -117,6 +117,13 @@ void ensure_game_history(int index) {
   game_history_size = wanted;
 }
 
+// A move of the game as the record keeps it; a take-back replays the record
+// through this too, so that both agree on the floored countdown.
+void make_game_move(board* b, move* m) {
+  make_move(b, m, 0);
+  if (b->fifty_move_countdown < FIFTY_COUNTDOWN_FLOOR) b->fifty_move_countdown = FIFTY_COUNTDOWN_FLOOR;
+}
+
 }  // namespace
 
 void store_game_move(board* b, move* m) {
@@ -126,8 +133,7 @@ void store_game_move(board* b, move* m) {
   game_history[b->half_move_number].position = *b;
   game_history[b->half_move_number].move = *m;
   // 4.-5. Make, repetition entry.
-  make_move(b, m, 0);
-  if (b->fifty_move_countdown < FIFTY_COUNTDOWN_FLOOR) b->fifty_move_countdown = FIFTY_COUNTDOWN_FLOOR;
+  make_game_move(b, m);
   check_repetition(b);
 }
 
@@ -156,7 +162,7 @@ bool take_back_moves(board* b, int count, int& in_book) {
     board next = game_history[i].position;
     move m = game_history[i].move;
     if (next.half_move_number != i) return false;
-    make_move(&next, &m, 0);
+    make_game_move(&next, &m);
     if (!same_position(next, i + 1 < b->half_move_number ? game_history[i + 1].position : *b))
       return false;
   }

@@ -557,6 +557,20 @@ TEST(XboardTranscript, UndoRestoresTheGameRecord) {
   EXPECT_FALSE(contains(out, "Illegal move")) << out;
 }
 
+// A long run of reversible moves floors the fifty-move count the game keeps;
+// the take-back replays the record with the same floor, so it still works
+// once the count has gone past it (62 half-moves from a count of 1).
+TEST(XboardTranscript, UndoAfterTheFiftyMoveCountBottomsOut) {
+  std::string cycle;
+  const char* const moves[] = {"h1h2", "e8d8", "h2h1", "d8e8"};
+  for (int i = 0; i < 62; i++) cycle += std::string(moves[i % 4]) + "\n";
+  const std::string out = after_start(run_engine("xboard\nnew\nforce\nsetboard 4k3/8/8/8/8/8/8/4K2R w - - 99 1\n" +
+                                                 cycle + "undo\nremove\nd8c8\nquit\n"));
+  EXPECT_FALSE(contains(out, "Error (no move to take back)")) << out;
+  // Three half-moves back Black is to move with the king on d8.
+  EXPECT_TRUE(contains(out, "Opponent's move: move d8c8\n")) << out;
+}
+
 // "remove" in a game takes back the opponent's move and ours; we keep our colour,
 // and the game is in book again where it was: the book answers the new move.
 TEST(XboardTranscript, RemoveInAGameAndTheBookComesBack) {
