@@ -19,10 +19,10 @@
 
 tt_slot* transposition_table = nullptr;
 refutation_slot* refutation_table = nullptr;
+table_shape transposition_shape{};
+table_shape refutation_shape{};
 uint32_t transposition_entries = 0;
 uint32_t refutation_entries = 0;
-uint32_t transposition_mask = 0;
-uint32_t refutation_mask = 0;
 
 std::atomic<int> hashing_enabled{1};
 std::atomic<uint8_t> refutation_age{1};
@@ -87,21 +87,30 @@ void* allocate_table(size_t bytes) {
   return p;
 }
 
-void set_sizes(uint32_t transpositions) {
-  transposition_entries = transpositions;
-  refutation_entries = transpositions / 8;
-  transposition_mask = transposition_entries - 1;
-  refutation_mask = refutation_entries - 1;
+table_shape shape_of(uint32_t entries) {
+  int bits = 0;
+  while (bits < 31 && (2u << bits) <= entries) bits++;
+  return {entries, 32 - bits, (entries & (entries - 1)) == 0 ? entries - 1 : 0};
 }
 
-// Entries of a transposition table of megabytes rounded down to a power of two.
+// Entries of a transposition table of megabytes.
 uint32_t transpositions_for(int megabytes) {
-  uint32_t mb = 1;
-  while (mb * 2 <= static_cast<uint32_t>(std::max(1, megabytes))) mb *= 2;
-  return mb * ((1u << 20) / sizeof(tt_slot));
+  return static_cast<uint32_t>(std::clamp(megabytes, 1, MAX_HASH_MB)) * ((1u << 20) / sizeof(tt_slot));
 }
 
 }  // namespace
+
+uint32_t hash_detail::scaled_slot_index(uint32_t low, const table_shape& t) {
+  const uint32_t turned = (low << t.turn) | (low >> ((32 - t.turn) & 31));
+  return static_cast<uint32_t>((uint64_t{turned} * t.entries) >> 32);
+}
+
+void set_table_entries(uint32_t transpositions) {
+  transposition_shape = shape_of(transpositions);
+  refutation_shape = shape_of(transpositions / 8);
+  transposition_entries = transposition_shape.entries;
+  refutation_entries = refutation_shape.entries;
+}
 
 void draw_zobrist_keys() {
   for (int type = 0; type < 6; type++)
@@ -116,7 +125,7 @@ void draw_zobrist_keys() {
 void alloc_hash_tables() {
   wait_for_helpers();
   // 1. Allocate (once per run; later sizes come from resize_hash_tables).
-  if (!transposition_table) set_sizes(TRANSPOSITION_ENTRIES);
+  if (!transposition_table) set_table_entries(TRANSPOSITION_ENTRIES);
   const size_t refutation_bytes = sizeof(refutation_slot) * refutation_entries;
   const size_t transposition_bytes = sizeof(tt_slot) * transposition_entries;
   const size_t pawn_bytes = PAWN_ENTRY_BYTES * PAWN_HASH_ENTRIES;
@@ -183,14 +192,14 @@ int resize_hash_tables(int megabytes) {
   free(refutation_table);
   transposition_table = static_cast<tt_slot*>(t);
   refutation_table = static_cast<refutation_slot*>(r);
-  set_sizes(transpositions);
+  set_table_entries(transpositions);
   return 1;
 }
 
 void limit_hash_tables(uint32_t transpositions) {
   const uint32_t t = transpositions ? std::min(transpositions, transposition_entries) : transposition_entries;
-  transposition_mask = t - 1;
-  refutation_mask = std::min(refutation_entries, std::max(1u, t / 8)) - 1;
+  transposition_shape = shape_of(t);
+  refutation_shape = shape_of(std::min(refutation_entries, std::max(1u, t / 8)));
 }
 
 int hash_megabytes() {
@@ -202,9 +211,8 @@ int hash_megabytes_for_memory(int megabytes, int threads) {
   // entries; the pawn tables are fixed, one per thread.
   const double per_mb = 1.0 + sizeof(refutation_slot) / (8.0 * sizeof(tt_slot));
   const double pawns = threads * (PAWN_ENTRY_BYTES * PAWN_HASH_ENTRIES) / 1048576.0;
-  int mb = 1;
-  while (mb * 2 <= MAX_HASH_MB && 2 * mb * per_mb + pawns <= megabytes) mb *= 2;
-  return mb;
+  const double mb = (megabytes - pawns) / per_mb;
+  return mb < 1 ? 1 : mb >= MAX_HASH_MB ? MAX_HASH_MB : static_cast<int>(mb);
 }
 
 void clear_hash_tables() {

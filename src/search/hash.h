@@ -127,10 +127,22 @@ struct pawn_info;  // entry format belongs to the pawn evaluation
 // Shared by all search threads; resized and cleared only between searches.
 extern tt_slot* transposition_table;
 extern refutation_slot* refutation_table;
-extern uint32_t transposition_entries;  // powers of two
-extern uint32_t refutation_entries;
-extern uint32_t transposition_mask;     // entries - 1
-extern uint32_t refutation_mask;
+// A table of any number of entries: the slot is the top half of the low 32
+// bits of the key (rotated left by `turn`) times the entries, which spreads
+// the keys evenly over any size. With 2^k entries and a turn of 32 - k that is
+// the low k bits of the key, the slot a power-of-two table always had: there
+// the mask takes it at once.
+struct table_shape {
+  uint32_t entries;
+  int turn;
+  uint32_t mask;  // entries - 1 for a power of two (the same slot, sooner), else 0
+};
+extern table_shape transposition_shape;
+extern table_shape refutation_shape;
+extern uint32_t transposition_entries;  // transposition_shape.entries
+extern uint32_t refutation_entries;     // an eighth of them
+// Sets both shapes for a transposition table of entries (a multiple of 8).
+void set_table_entries(uint32_t transpositions);
 
 // Written by the main thread between searches, read by every search thread
 // (a helper may still be unwinding when the main thread writes them).
@@ -152,8 +164,8 @@ void free_hash_tables();
 int alloc_pawn_hashtable();
 void free_pawn_hashtable();
 
-// A transposition table of megabytes (rounded down to a power of two, at
-// least 1) and a refutation table of an eighth of its entries, both empty;
+// A transposition table of megabytes (at least 1) and a refutation table of
+// an eighth of its entries, both empty;
 // the Zobrist keys stay. 0 when the memory cannot be had: the old tables
 // are kept as they were. Between searches only.
 int resize_hash_tables(int megabytes);
@@ -199,11 +211,18 @@ inline bool refutation_cutoff(const refutation_entry& r, int8_t depth, int* alph
   return false;
 }
 
+// Out of line: at a power of two the mask alone is inlined in the hot paths.
+uint32_t scaled_slot_index(uint32_t low, const table_shape& t);
+inline uint32_t slot_index(uint64_t key, const table_shape& t) {
+  const uint32_t low = static_cast<uint32_t>(key);
+  if (__builtin_expect(t.mask != 0, 1)) return low & t.mask;
+  return scaled_slot_index(low, t);
+}
 inline tt_slot& transposition_slot(uint64_t key) {
-  return transposition_table[static_cast<uint32_t>(key) & transposition_mask];
+  return transposition_table[slot_index(key, transposition_shape)];
 }
 inline refutation_slot& refutation_slot_of(uint64_t key) {
-  return refutation_table[static_cast<uint32_t>(key) & refutation_mask];
+  return refutation_table[slot_index(key, refutation_shape)];
 }
 
 }  // namespace hash_detail

@@ -67,7 +67,7 @@ struct game_state {
   uint64_t side_key;
   tt_slot* transposition;
   refutation_slot* refutation;
-  uint32_t transposition_size, refutation_size;  // entries
+  uint32_t transposition_size;  // entries
   int threads;
   search_thread thread;  // histories, killers, counters
   eval_thread eval;      // pawn table
@@ -109,7 +109,6 @@ void save(game_state& s) {
   s.transposition = transposition_table;
   s.refutation = refutation_table;
   s.transposition_size = transposition_entries;
-  s.refutation_size = refutation_entries;
   s.threads = search_threads();
   s.thread = thread_state;
   s.eval = eval_state;
@@ -154,10 +153,7 @@ void restore(const game_state& s) {
   zobrist_side = s.side_key;
   transposition_table = s.transposition;
   refutation_table = s.refutation;
-  transposition_entries = s.transposition_size;
-  refutation_entries = s.refutation_size;
-  transposition_mask = transposition_entries - 1;
-  refutation_mask = refutation_entries - 1;
+  set_table_entries(s.transposition_size);
   thread_state = s.thread;
   eval_state = s.eval;
   set_search_threads(s.threads);

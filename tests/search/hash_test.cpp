@@ -3,9 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/tables.h"
 #include "board/types.h"
+#include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/state.h"
 
@@ -335,19 +338,18 @@ TEST(HashSlots, AMixOfTwoStoresMatchesNoKey) {
   EXPECT_NE(load_refutation(torn).key, q.key);
 }
 
-// The Hash setting: powers of two, a refutation table of an eighth of the
-// entries, a working table at every size, the default back at the end.
+// The Hash setting: the megabytes asked for, a refutation table of an eighth
+// of the entries, a working table at every size, the default back at the end.
 TEST(HashSlots, ResizeKeepsTheTablesWorking) {
   testing::internal::CaptureStdout();
   alloc_hash_tables();
   testing::internal::GetCapturedStdout();
   const uint64_t zobrist = zobrist_side;
-  for (int mb : {1, 3, 64, DEFAULT_HASH_MB}) {
+  for (int mb : {1, 3, 100, 64, DEFAULT_HASH_MB}) {
     SCOPED_TRACE(mb);
     ASSERT_EQ(resize_hash_tables(mb), 1);
-    const int rounded = mb == 3 ? 2 : mb;
-    EXPECT_EQ(hash_megabytes(), rounded);
-    EXPECT_EQ(transposition_entries, static_cast<uint32_t>(rounded) << 16);
+    EXPECT_EQ(hash_megabytes(), mb);
+    EXPECT_EQ(transposition_entries, static_cast<uint32_t>(mb) << 16);
     EXPECT_EQ(refutation_entries, transposition_entries / 8);
     EXPECT_EQ(hash_full_permille(), 0);
     board b{};
@@ -364,12 +366,49 @@ TEST(HashSlots, ResizeKeepsTheTablesWorking) {
   EXPECT_EQ(refutation_entries, REFUTATION_ENTRIES);
 }
 
-// xboard's "memory" counts every table; what a GUI sends by default (64)
-// keeps the start-up sizes.
+// Keys fill a table of any size to its last slot and never beyond; a power of
+// two indexes by the low bits of the key, as the signature needs.
+TEST(HashSlots, EverySizeIsFilledEvenly) {
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  auto next_key = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (uint32_t mb : {1u, 3u, 100u, 32u}) {
+    SCOPED_TRACE(mb);
+    set_table_entries(mb << 16);
+    for (const table_shape* t : {&transposition_shape, &refutation_shape}) {
+      std::vector<uint32_t> per_eighth(8);
+      for (int i = 0; i < 80000; i++) {
+        const uint64_t key = next_key();
+        const uint32_t at = hash_detail::slot_index(key, *t);
+        ASSERT_LT(at, t->entries);
+        per_eighth[static_cast<uint64_t>(at) * 8 / t->entries]++;
+        if (mb == 32) {
+          ASSERT_EQ(at, static_cast<uint32_t>(key) & (t->entries - 1));
+        }
+      }
+      for (uint32_t n : per_eighth) EXPECT_NEAR(n, 10000, 600);
+    }
+  }
+  set_table_entries(TRANSPOSITION_ENTRIES);
+}
+
+// xboard's "memory" counts every table: the transposition table takes what
+// the refutation table and each thread's pawn table leave, so all of them
+// together come within a tenth of what was asked (the 128 MB of a GUI
+// arrive as "memory 132"), never above it.
 TEST(HashSlots, MemoryForAllTables) {
-  EXPECT_EQ(hash_megabytes_for_memory(64, 1), 32);
-  EXPECT_EQ(hash_megabytes_for_memory(256, 4), 128);
-  EXPECT_EQ(hash_megabytes_for_memory(37, 1), 16);
+  const double pawns_mb = PAWN_HASH_ENTRIES * sizeof(pawn_info) / 1048576.0;
+  for (const auto& [memory, threads] : {std::pair{64, 1}, {132, 1}, {132, 4}, {256, 4}, {1000, 8}}) {
+    SCOPED_TRACE(memory);
+    const int mb = hash_megabytes_for_memory(memory, threads);
+    const double all = mb * (1.0 + sizeof(refutation_slot) / (8.0 * sizeof(tt_slot))) + threads * pawns_mb;
+    EXPECT_LE(all, memory);
+    EXPECT_GE(all, 0.9 * memory);
+  }
   EXPECT_EQ(hash_megabytes_for_memory(1, 1), 1);
   EXPECT_EQ(hash_megabytes_for_memory(1 << 20, 1), MAX_HASH_MB);
 }
