@@ -42,10 +42,15 @@ bool poll_search(board* b) {
   if (search_stopped()) return true;
   thread_state.last_poll_nodes = thread_state.nodes_searched;
   if (thread_state.helper) {
-    // The clock and the input are the main thread's; a helper shows its count.
+    // The clock and the input are the main thread's; a helper shows its count
+    // and, ten times as often as the main thread polls, makes way for it
+    // when it is late.
     __atomic_store_n(&thread_state.published_nodes, thread_state.nodes_searched, __ATOMIC_RELAXED);
-    return false;
+    thread_state.last_poll_nodes = thread_state.nodes_searched - 900u;
+    yield_to_late_main_thread();
+    return search_stopped();
   }
+  if (helpers_running()) main_thread_polled();
   if (time_check())
     search_aborted = 1;
   else if ((ponder_enabled || xboard_mode) && search_input_poll)  // xboard's move-now and game-ending commands too

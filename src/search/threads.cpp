@@ -21,6 +21,7 @@
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/thread.h"
+#include "search/time.h"
 
 namespace {
 
@@ -60,9 +61,24 @@ bool running = false;
 bool stopping = false;
 int wanted_threads = 1;
 std::atomic<helper_hook> leaving_hook{nullptr};
+std::atomic<helper_pass_hook> pass_hook{nullptr};
 // The scores of the deepest root pass a helper completed in this job.
 std::mutex& pass_mutex = *new std::mutex;
 std::vector<root_move_entry>& pass_list = *new std::vector<root_move_entry>;
+
+// The main thread's last poll (now_ms), its number of polls, and the helpers
+// waiting for the next (on the count itself: waking them takes no lock).
+// Sequentially consistent: a helper that counts itself in and then reads the
+// polls, and the main thread that counts a poll and then reads the helpers,
+// never both miss the other.
+std::atomic<int32_t> main_poll_ms{0};
+std::atomic<uint32_t> main_polls{0};
+std::atomic<int> yielding{0};
+
+void wake_yielding_helpers() {
+  main_polls.fetch_add(1);
+  if (yielding.load() != 0) main_polls.notify_all();
+}
 
 // A helper completed a root pass of depth: offered to the main thread unless
 // another helper got as deep first. The list is the job's, so the sizes agree.
@@ -138,6 +154,7 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
       }
       last = best;
       have_last = true;
+      if (const helper_pass_hook hook = pass_hook.load()) hook(index, depth);
       publish_pass(list, depth);
       break;
     }
@@ -158,20 +175,21 @@ void helper_main(helper* h, int killer_size) {
   board b{};
   std::vector<root_move_entry> list;
   for (;;) {
-    int depth_limit = 0;
     {
       std::unique_lock<std::mutex> lock(pool_mutex);
       wake.wait(lock, [h] { return h->leave || h->seen != job_number; });
       if (h->leave) break;
       h->seen = job_number;
-      b = job.root;
-      list = job.list;
-      depth_limit = job.depth_limit;
-      // The game's keys up to the root: draws by repetition hold in the
-      // helper's search as in the main thread's.
-      copy_repetition_list(job.repetitions.data(), static_cast<int>(job.repetitions.size()), 1000);
     }
-    helper_search(&b, list, depth_limit, h->index);
+    // The job stays as it is until every helper is idle again, so the copies
+    // need no lock: a hundred helpers woken at once do not queue for one.
+    b = job.root;
+    list = job.list;
+    // The game's keys up to the root: draws by repetition hold in the
+    // helper's search as in the main thread's.
+    copy_repetition_list(job.repetitions.data(), static_cast<int>(job.repetitions.size()), 1000);
+    yield_to_late_main_thread();
+    helper_search(&b, list, job.depth_limit, h->index);
     __atomic_store_n(&thread_state.published_nodes, thread_state.nodes_searched, __ATOMIC_RELAXED);
     if (const helper_hook hook = leaving_hook.load()) hook(h->index);
     {
@@ -237,6 +255,23 @@ int take_helper_pass(root_move_entry* list, int count) {
   return helper_pass_depth.load(std::memory_order_relaxed);
 }
 
+void main_thread_polled() {
+  main_poll_ms.store(now_ms(), std::memory_order_relaxed);
+  wake_yielding_helpers();
+}
+
+void yield_to_late_main_thread() {
+  const uint32_t polls = main_polls.load();
+  const int32_t last = main_poll_ms.load(std::memory_order_relaxed);
+  if (static_cast<int32_t>(static_cast<uint32_t>(now_ms()) - static_cast<uint32_t>(last)) <= MAIN_LATE_MS)
+    return;
+  yielding.fetch_add(1);
+  while (main_polls.load() == polls && helpers_stop.load() == 0) main_polls.wait(polls);
+  yielding.fetch_sub(1);
+}
+
+int helpers_yielding() { return yielding.load(); }
+
 int search_threads() { return wanted_threads; }
 
 int set_search_threads(int n) {
@@ -272,6 +307,7 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
     job.repetitions.assign(thread_state.repetition_list,
                            thread_state.repetition_list + std::min(n + 1, thread_state.repetition_list_size));
     for (auto& h : helpers) __atomic_store_n(&h->record->published_nodes, 0u, __ATOMIC_RELAXED);
+    main_poll_ms.store(now_ms(), std::memory_order_relaxed);
     busy = static_cast<int>(helpers.size());
     ++job_number;
     running = true;
@@ -282,7 +318,8 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
 void stop_helpers() {
   helper_pass_wanted = INT_MAX;
   if (!running) return;
-  helpers_stop.store(1, std::memory_order_relaxed);
+  helpers_stop.store(1);
+  wake_yielding_helpers();
   running = false;
   stopping = true;
 }
@@ -299,6 +336,7 @@ void wait_for_helpers() {
 }
 
 void set_helper_leaving_hook(helper_hook hook) { leaving_hook = hook; }
+void set_helper_pass_hook(helper_pass_hook hook) { pass_hook = hook; }
 
 bool helpers_running() { return running; }
 

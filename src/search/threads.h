@@ -39,10 +39,24 @@ void wait_for_helpers();
 // Whether helpers are searching now (between start_helpers and stop_helpers).
 bool helpers_running();
 
+// The main thread keeps the clock, so it must run: with more threads than
+// cores its helpers could starve it for whole seconds. It notes each poll;
+// a helper that finds the last one older than MAIN_LATE_MS waits until the
+// next one (or the end of the search), so the main thread gets a core.
+constexpr int32_t MAIN_LATE_MS = 10;
+void main_thread_polled();
+void yield_to_late_main_thread();
+// Helpers waiting for the main thread to poll now.
+int helpers_yielding();
+
 // Called by each helper after its search, before it counts as idle (tests
 // hold a helper there); null for none.
 using helper_hook = void (*)(int index);
 void set_helper_leaving_hook(helper_hook hook);
+// Called by a helper for each root pass it completes, before it offers it
+// (tests hold a helper there or look at its record); null for none.
+using helper_pass_hook = void (*)(int index, int depth);
+void set_helper_pass_hook(helper_pass_hook hook);
 
 // Nodes of the running or last search over all threads: the main thread's
 // count and each helper's as it last published it (every 1000 nodes, and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "board/fen.h"
@@ -15,14 +16,11 @@
 
 namespace {
 
-int64_t clock_now = 0;
-int clock_step = 0;
+// Helpers read the clock too (to see whether the main thread is late).
+std::atomic<int64_t> clock_now{0};
+std::atomic<int> clock_step{0};
 
-int64_t stepping_clock() {
-  const int64_t t = clock_now;
-  clock_now += clock_step;
-  return t;
-}
+int64_t stepping_clock() { return clock_now.fetch_add(clock_step); }
 
 }  // namespace
 
