@@ -144,11 +144,16 @@ void report_depth(board* b, int depth, int score, const root_move_entry* list, i
   if (uci_mode) uci_depth_done(b, depth, score, list, count);
 }
 
+void report_root_move(const board* b, int depth, const move& m, int number) {
+  if (uci_mode) uci_root_move(b, depth, m, number);
+}
+
 }  // namespace
 
 void register_search_hooks() {
   search_input_poll = poll_input;
   search_depth_report = report_depth;
+  search_root_move = report_root_move;
   search_previous_move = move_before;
 }
 

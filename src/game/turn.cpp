@@ -51,7 +51,9 @@ void play_own_move(board* b, move* chosen, const char* label, int& game_started)
   if (xboard_mode && engine_move_unwanted()) return;
   fill_undo(b, chosen);
   move line[2];
-  const bool reply_known = principal_variation(b, *chosen, line, 2) == 2;
+  const bool reply_known = principal_variation(b, *chosen, line, 2, 2) == 2;
+  // What the interface records for the move is the last thinking line: it must be this move's.
+  print_final_thinking_line(b, *chosen);
   record_move(b, chosen, label, true);
   if (reply_known) remember_hint(b->hash_key, line[1]);
   report_game_end(b, game_started);

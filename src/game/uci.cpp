@@ -49,7 +49,6 @@ using tokens = std::vector<std::string>;
 // well inside the 32-bit millisecond arithmetic of the clocks.
 constexpr int FOREVER = 1 << 30;
 constexpr int MOVE_OVERHEAD_MAX = 5000;
-constexpr int LONGEST_PV = 64;
 
 // Options.
 int own_book = 1;
@@ -102,6 +101,7 @@ struct go_progress {
   uint32_t last_count = 0;  // nodes_all_threads when last counted
   int32_t start = 0;        // now_ms at "go"
   int depth = 0;            // last completed depth, 0 before the first
+  int sel_depth = 0;        // its deepest ply
   int score = 0;
   move shown_first{};       // first move of the last depth's principal variation
   int lines = 1;            // MultiPV of this search
@@ -644,10 +644,9 @@ void count_nodes() {
 
 std::string score_text(int score) {
   char text[32];
-  if (score > MATE_BOUND)
-    snprintf(text, sizeof text, "mate %d", (MATE_SCORE - score + 1) / 2);
-  else if (score < -MATE_BOUND)
-    snprintf(text, sizeof text, "mate %d", -((MATE_SCORE + score + 1) / 2));
+  const int mate = mate_in_moves(score);
+  if (mate != 0)
+    snprintf(text, sizeof text, "mate %d", mate);
   else
     snprintf(text, sizeof text, "cp %d", score);
   return text;
@@ -655,8 +654,8 @@ std::string score_text(int score) {
 
 // " pv m1 m2 ..." from the tables, and the move to predict (line[1]) when there is one.
 std::string pv_text(board* b, const move& first, int depth, move* predicted) {
-  move line[LONGEST_PV];
-  const int n = principal_variation(b, first, line, depth < 2 ? 2 : depth);
+  move line[MAX_PV_LENGTH];
+  const int n = principal_variation(b, first, line, MAX_PV_LENGTH, depth < 2 ? 2 : depth);
   std::string s = " pv";
   for (int i = 0; i < n; i++) {
     s.push_back(' ');
@@ -675,7 +674,8 @@ void send_info(board* b, const move& best, bool with_score, move* predicted, int
   const uint64_t nps = go.nodes * 1000 / static_cast<uint64_t>(ms > 0 ? ms : 1);
   std::string head;
   if (with_score) {
-    head = "depth " + std::to_string(go.depth) + " ";
+    head = "depth " + std::to_string(go.depth) + " seldepth " +
+           std::to_string(std::max(go.depth, go.sel_depth)) + " ";
     if (line > 0) head += "multipv " + std::to_string(line) + " ";
     head += "score " + score_text(line > 0 ? score : go.score) + " ";
   }
@@ -970,8 +970,14 @@ namespace {
 
 }  // namespace
 
+void uci_root_move(const board*, int depth, const move& m, int number) {
+  if (elapsed_since(go.start) < 1000) return;
+  send("info depth %d currmove %s currmovenumber %d", depth, move_text(m).c_str(), number);
+}
+
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count) {
   go.depth = depth;
+  go.sel_depth = sel_depth_all_threads();
   go.score = score;
   if (go.lines <= 1) {
     for (int i = 0; i < count; i++) {

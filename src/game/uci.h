@@ -44,3 +44,7 @@ void uci_line_too_long();
 // Called by iterative_deepening after each completed depth in UCI mode: one
 // info line with the score, nodes, time and principal variation.
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count);
+
+// Called as each root move starts: after the first second of a search, an
+// info line with the move and its number.
+void uci_root_move(const board* b, int depth, const move& m, int number);

@@ -64,19 +64,59 @@ int count_legal(board* b, const std::vector<root_move_entry>& list) {
   return legal;
 }
 
-// An analysis found a new best move inside a depth: its thinking line at once,
-// with the line from the tables, as a GUI's analysis window wants it.
-void print_new_best(board* b, int depth, int score, const move& best) {
+// The depth and first move of the last thinking line shown in this search
+// (depth 0: none yet).
+int shown_depth = 0;
+move shown_first{};
+
+// One thinking line, "ply score time nodes line": time in centiseconds since
+// the search began, nodes searched so far, and the line of root move first
+// (known: its line from the search; null: the line kept for the depth). On the
+// opponent's time the line is the engine's own: the search for the move to
+// predict shows that move in parentheses and its score from the engine's side,
+// pondering shows the predicted move in parentheses before its line.
+void print_line(board* b, int depth, int score, const move& first, const pv_line* known) {
   move line[MAX_PV_LENGTH];
-  const int n = principal_variation(b, best, line, std::clamp(depth, 2, MAX_PV_LENGTH));
+  const int n = known ? show_line(b, known, first, line, MAX_PV_LENGTH, depth)
+                      : principal_variation(b, first, line, MAX_PV_LENGTH, depth);
+  char text[16];
+  char predicted[16] = "";
+  int from = 0;
+  if (search_state & SEARCH_FINDING_PONDER_MOVE) {
+    score = -score;
+    if (n > 0) move_to_text(&line[0], predicted);
+    from = 1;
+  } else if (search_state & SEARCH_PONDERING) {
+    const move* before = search_previous_move ? search_previous_move(b) : nullptr;
+    if (before) move_to_text(before, predicted);
+  }
   std::printf("%d %d %d %u ", depth, protocol_score(score), elapsed_since(search_start_ms) / 10,
               nodes_all_threads());
-  for (int i = 0; i < n; i++) {
-    char text[16];
+  if (predicted[0]) std::printf("(%s)", predicted);
+  for (int i = from; i < n; i++) {
     move_to_text(&line[i], text);
-    std::printf(i == 0 ? "%s" : " %s", text);
+    std::printf(i == 0 && !predicted[0] ? "%s" : " %s", text);
   }
   std::printf("\n");
+}
+
+// The thinking lines of a completed depth: the best `lines` root moves, best
+// first (equal scores in list order), each with its own score.
+void print_thinking_lines(int depth, const std::vector<root_move_entry>& list, int lines, board* b) {
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(list.size()); i++)
+    if (list[i].score != ILLEGAL) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int x, int y) { return list[x].score > list[y].score; });
+  if (order.size() > static_cast<size_t>(lines)) order.resize(static_cast<size_t>(lines));
+  for (size_t k = 0; k < order.size(); k++) {
+    const move m = root_move(b, list[order[k]]);
+    if (k == 0) {
+      shown_depth = depth;
+      shown_first = m;
+    }
+    print_line(b, depth, list[order[k]].score, m, nullptr);
+  }
 }
 
 // The lowest of the best `lines` scores of this pass, once that many moves have
@@ -124,37 +164,27 @@ void check_recapture(const board* b, const std::vector<root_move_entry>& list) {
   }
 }
 
-// "ply score time nodes moves": time in centiseconds since the search began,
-// nodes searched so far. An interface shows the moves as our line: in xboard
-// mode they are the principal variation from the tables, the best move first;
-// the console lists every root move of the best score.
-void print_thinking_line(int depth, const std::vector<root_move_entry>& list, board* b) {
-  std::printf("%d %d %d %u ", depth, protocol_score(best_so_far),
-              elapsed_since(search_start_ms) / 10, nodes_all_threads());
-  for (const root_move_entry& e : list) {
-    if (e.score != best_so_far) continue;
-    const move m = root_move(b, e);
-    char text[16];
-    if (xboard_mode) {
-      move line[MAX_PV_LENGTH];
-      const int n = principal_variation(b, m, line, std::clamp(depth, 2, MAX_PV_LENGTH));
-      for (int i = 0; i < n; i++) {
-        move_to_text(&line[i], text);
-        std::printf(i == 0 ? "%s" : " %s", text);
-      }
-      break;
-    }
-    move_to_text(&m, text);
-    std::printf("%s ", text);
-  }
-  std::printf("\n");
-}
-
 }  // namespace
 
+void print_final_thinking_line(board* b, const move& m) {
+  if (!post_enabled || shown_depth == 0 || same_move(m, shown_first)) return;
+  int score = 0;
+  const pv_line* line = kept_root_line(b, m, &score);
+  if (!line) return;
+  print_line(b, shown_depth, score, m, line);
+  shown_first = m;
+}
+
+int mate_in_moves(int score) {
+  if (score > KING_CAPTURE_SCORE) return std::max(1, (MATE_SCORE - score + 1) / 2);
+  if (score < -KING_CAPTURE_SCORE) return -std::max(1, (MATE_SCORE + score + 1) / 2);
+  return 0;
+}
+
 int protocol_score(int score) {
-  if (score > MATE_BOUND) return 100000 + (MATE_SCORE - score + 1) / 2;
-  if (score < -MATE_BOUND) return -100000 - (MATE_SCORE + score + 1) / 2;
+  const int mate = mate_in_moves(score);
+  if (mate > 0) return 100000 + mate;
+  if (mate < 0) return -100000 + mate;
   return score;
 }
 
@@ -216,6 +246,10 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   search_start_ms = now_ms();
   std::vector<root_move_entry> list(caller_list, caller_list + (count > 0 ? count : 0));
   std::vector<uint8_t> searched_mark(list.size());
+  // Each root move's line from its last search in this depth.
+  std::vector<pv_line> move_lines(list.size());
+  forget_root_lines();
+  shown_depth = 0;
   clear_history_table();
   iteration_counter = 2;
   search_aborted = 0;
@@ -242,7 +276,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
   }
 
   // Several lines: exact scores for the best `lines` moves, so no aspiration.
-  const int lines = std::clamp(multi_pv, 1, MULTI_PV_MAX);
+  // The move to predict needs one.
+  const int lines = mode == MODE_FIND_PONDER_MOVE ? 1 : std::clamp(multi_pv, 1, MULTI_PV_MAX);
   top_scores top;
   top.lines = static_cast<size_t>(lines);
   // A weakened level is one player's search: its node limit counts the main
@@ -268,6 +303,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
 
   for (;;) {
     int state = 1;
+    thread_state.sel_depth = 0;
     uint32_t pass_start_nodes = thread_state.nodes_searched;
     // A helper that completes this depth first, before or while the main
     // thread searches it, hands the main thread its pass (one line only: a
@@ -308,18 +344,22 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
         const bool push = m.moving_piece == PAWN && (entry.to_bit & push_ranks);
 
         if (analysing()) root_move_now = m;
+        if (search_root_move) search_root_move(b, depth, m, static_cast<int>(taken) + 1);
 
         // 3. Make it; the enemy king attacked now means the move gives check.
         make_move(b, &m, depth);
         const bool check = in_check(b, b->side_to_move);
 
-        // 4. Search it.
+        // 4. Search it. A search as a PV node leaves the move's line in row 1.
         move scratch{};
         int v;
+        bool child_line = false;
         if (depth < 2) {
           // One ply: the replies are captures only.
           v = -quiescence(b, -beta, -alpha, 1, 0);
         } else if (taken == 0 || (lines > 1 && moves_searched_this_pass < lines)) {
+          pv_clear(&thread_state.pv, 1);
+          child_line = true;
           v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
         } else {
           if (!root_in_check && depth > 2 && !(m.move_type & (CAPTURE | PROMOTION_MASK)) &&
@@ -329,8 +369,11 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
             v = alpha + 1;
           if (v > alpha && v != -ILLEGAL) {
             v = -alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, 1, 0, 0, 0, 0, &scratch);
-            if (v > alpha && v != -ILLEGAL)
+            if (v > alpha && v != -ILLEGAL) {
+              pv_clear(&thread_state.pv, 1);
+              child_line = true;
               v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+            }
           }
         }
 
@@ -343,6 +386,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
             aborted = true;
           break;
         }
+        pv_root_line(thread_state.pv, m, child_line, &move_lines[pick]);
 
         // 6. Its score.
         if (v == -ILLEGAL) {
@@ -352,8 +396,8 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
           moves_searched_this_pass++;
           // A new best move inside the window, shown at once in an analysis.
           if (taken > 0 && v > best_so_far && v > pass_alpha && v < beta && post_enabled &&
-              analysing())
-            print_new_best(b, depth, v, m);
+              analysing() && lines == 1)
+            print_line(b, depth, v, m, &move_lines[pick]);
           if (v > best_so_far) best_so_far = v;
           // A weakened level wants exact scores of the moves near the best too.
           if (lines > 1) {
@@ -388,7 +432,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     if (helper_pass) {
       // The helper's scores stand for the whole list, its depth for ours.
       search_aborted = 0;
-      depth = take_helper_pass(list.data(), static_cast<int>(list.size()));
+      depth = take_helper_pass(list.data(), move_lines.data(), static_cast<int>(list.size()));
       draw_counter = -depth;
       best_so_far = -MATE_SCORE;
       moves_searched_this_pass = 0;
@@ -414,13 +458,15 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     nodes_last = pass_nodes;
     *nodes_last_depth = nodes_last;
     *nodes_earlier_depth = nodes_earlier;
-    iteration_counter++;
+    // The depth after the one completed, also when a helper's pass skipped some.
+    iteration_counter = std::max(iteration_counter + 1, depth + 1);
     depth_researches = 0;
     depth_fail_lows = 0;
 
-    // 3. Progress.
+    // 3. Progress, with the lines of this depth.
+    keep_root_lines(b, move_lines.data(), list.data(), static_cast<int>(list.size()));
     if (thinking()) std::printf("depth = %d\n", depth);
-    if (post_enabled) print_thinking_line(depth, list, b);
+    if (post_enabled) print_thinking_lines(depth, list, lines, b);
     if (search_depth_report) search_depth_report(b, depth, best_so_far, list.data(), static_cast<int>(list.size()));
 
     // 4. The caller sees the scores of completed depths only.

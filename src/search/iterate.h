@@ -32,6 +32,11 @@ extern int multi_pv;
 extern int root_legal_moves;
 extern move root_move_now;
 
+// The moves to the mate a score announces: N when the side to move mates in
+// N, -N when it is mated in N, 0 for none. Every score beyond
+// KING_CAPTURE_SCORE is a mate: one the tables carried over many plies can come
+// back from them past MATE_BOUND, and is no evaluation either.
+int mate_in_moves(int score);
 // A score as the thinking output gives it: centipawns, or 100000 + N for a
 // mate in N moves and -100000 - N when mated in N.
 int protocol_score(int score);
@@ -52,6 +57,12 @@ int aspiration_transition(int state, bool fail_low, bool fail_high);
 void aspiration_widen(aspiration_window* w, int new_state, int score);
 // The window of the next depth around score; also its starting window.
 void aspiration_next_depth(aspiration_window* w, int score);
+
+// Before the engine plays m (xboard, console): when the last thinking line of
+// the search began with another move (a tie-break or a weakened level chose),
+// a thinking line of the same depth for m, with m's score, so that what the
+// interface records belongs to the move played.
+void print_final_thinking_line(board* b, const move& m);
 
 // Searches the root moves depth after depth from 2 up to depth_limit. mode is
 // MODE_THINK, MODE_FIND_PONDER_MOVE or MODE_PONDER (search/time.h). The

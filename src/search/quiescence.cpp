@@ -156,6 +156,7 @@ int quiescence(board* b, int alpha, int beta, int ply, int depth) {
   // one alpha-beta node, so time and input are polled here too.
   thread_state.nodes_searched += 1;
   thread_state.quiescence_nodes += 1;
+  if (ply > thread_state.sel_depth) thread_state.sel_depth = ply;
   if (nodes_since_poll() >= 1000u && poll_search(b)) return 0;
 
   // 3. Stand-pat score; 0 is kept for the path-dependent draws.

@@ -9,6 +9,7 @@
 #include "eval/evaluate.h"
 #include "search/hash.h"
 #include "search/picker.h"
+#include "search/pv.h"
 #include "search/quiescence.h"
 #include "search/repetition.h"
 #include "search/state.h"
@@ -46,6 +47,7 @@ bool poll_search(board* b) {
     // and, ten times as often as the main thread polls, makes way for it
     // when it is late.
     __atomic_store_n(&thread_state.published_nodes, thread_state.nodes_searched, __ATOMIC_RELAXED);
+    __atomic_store_n(&thread_state.published_sel_depth, thread_state.sel_depth, __ATOMIC_RELAXED);
     thread_state.last_poll_nodes = thread_state.nodes_searched - 900u;
     yield_to_late_main_thread();
     return search_stopped();
@@ -162,6 +164,7 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
 
   // 3. The move that led here left a king en prise.
   if (in_check(b, other)) return KING_CAPTURE_SCORE;
+  if (ply > thread_state.sel_depth) thread_state.sel_depth = ply;
 
   // 4. Check extension, or the extension the parent asked for.
   const bool check = in_check(b, side);
@@ -383,15 +386,20 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
     // 13.6 Make.
     make_move(b, &mv, depth);
 
-    // 13.7 Search.
+    // 13.7 Search. A child searched as a PV node last leaves its line in the
+    // row below this node's.
     const int extend_child = push + mate_threat;
     int t = 0;
+    bool child_line = false;
     if (first_pv_move) {
-      if (depth + push < 2 && depth + mate_threat < 2)
+      if (depth + push < 2 && depth + mate_threat < 2) {
         t = -quiescence(b, -beta, -alpha, ply + 1, depth - 1);
-      else
+      } else {
+        pv_clear(&thread_state.pv, ply + 1);
+        child_line = true;
         t = -alpha_beta(b, -beta, -alpha, depth - 1, 1, ply + 1, extend_child, white_checks, black_checks, 1,
                         &scratch);
+      }
     } else {
       bool reduced = false;
       bool reduction_failed = false;
@@ -420,8 +428,13 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
           const int u =
               alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, ply + 1, e, white_checks, black_checks, 0, &scratch);
           t = -u;
-          if (t > alpha && t < beta && u != KING_CAPTURE_SCORE && depth > 2)
+          if (t > alpha && t < beta && u != KING_CAPTURE_SCORE && depth > 2) {
+            if (pv_node) {
+              pv_clear(&thread_state.pv, ply + 1);
+              child_line = true;
+            }
             t = -alpha_beta(b, -beta, u, depth - 1, 1, ply + 1, e, white_checks, black_checks, pv_node, &scratch);
+          }
         }
       }
     }
@@ -443,6 +456,8 @@ int alpha_beta(board* b, int alpha, int beta, int depth, int null_move_ok, int p
       top = t;
       best_found = mv;
       *best_move = mv;
+      // The line of the move this node stores, kept from here up.
+      if (pv_node) pv_update(&thread_state.pv, ply, mv, child_line);
     }
     if (t > best) best = t;
     if (t > alpha) alpha = t;

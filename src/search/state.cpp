@@ -6,4 +6,5 @@ std::atomic<int> helpers_stop{0};
 
 search_poll_hook search_input_poll = nullptr;
 depth_report_hook search_depth_report = nullptr;
+root_move_hook search_root_move = nullptr;
 previous_move_hook search_previous_move = nullptr;

@@ -46,6 +46,10 @@ using depth_report_hook = void (*)(board* b, int depth, int score, const root_mo
                                    int count);
 extern search_poll_hook search_input_poll;
 extern depth_report_hook search_depth_report;
+// Called by the main thread's root search as each root move of a pass starts:
+// the depth, the move and its number in the pass (1 for the first).
+using root_move_hook = void (*)(const board* b, int depth, const move& m, int number);
+extern root_move_hook search_root_move;
 
 // Set by the game layer, which keeps the record: the move of the game that
 // led to b (null: none known), for the recapture rule.

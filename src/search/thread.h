@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "search/pv.h"
+
 struct killer_entry;
 struct repetition_entry;
 
@@ -30,6 +32,10 @@ struct search_thread {
   // while the search runs (search/threads.h, nodes_all_threads); written and
   // read with relaxed atomic accesses only, so the record stays a plain copyable one.
   uint32_t published_nodes{};
+  // The deepest ply reached in the depth under way, quiescence included, and
+  // a helper's as of its last poll (read by the main thread as published_nodes is).
+  int sel_depth{};
+  int published_sel_depth{};
 
   // Counted since start-up, never reset; 64-bit so that the printed rates
   // stay right in a long session.
@@ -56,6 +62,10 @@ struct search_thread {
   // a helper's a copy of it up to the root that its search goes on writing.
   repetition_entry* repetition_list{};
   int repetition_list_size = 100;  // capacity in entries
+
+  // The lines below the PV nodes on the path (search/pv.h); last, away from
+  // the fields every node reads.
+  pv_table pv{};
 };
 
 // The calling thread's record. __thread rather than thread_local: the record

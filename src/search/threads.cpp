@@ -65,6 +65,7 @@ std::atomic<helper_pass_hook> pass_hook{nullptr};
 // The scores of the deepest root pass a helper completed in this job.
 std::mutex& pass_mutex = *new std::mutex;
 std::vector<root_move_entry>& pass_list = *new std::vector<root_move_entry>;
+std::vector<pv_line>& pass_lines = *new std::vector<pv_line>;
 
 // The main thread's last poll (now_ms), its number of polls, and the helpers
 // waiting for the next (on the count itself: waking them takes no lock).
@@ -82,10 +83,12 @@ void wake_yielding_helpers() {
 
 // A helper completed a root pass of depth: offered to the main thread unless
 // another helper got as deep first. The list is the job's, so the sizes agree.
-void publish_pass(const std::vector<root_move_entry>& list, int depth) {
+void publish_pass(const std::vector<root_move_entry>& list, const std::vector<pv_line>& lines,
+                  int depth) {
   std::lock_guard<std::mutex> lock(pass_mutex);
   if (depth <= helper_pass_depth.load(std::memory_order_relaxed)) return;
   std::copy(list.begin(), list.end(), pass_list.begin());
+  std::copy(lines.begin(), lines.end(), pass_lines.begin());
   helper_pass_depth.store(depth, std::memory_order_release);
 }
 
@@ -108,10 +111,12 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
   reset_search_statistics();
   std::vector<int> order(list.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
+  std::vector<pv_line> lines(list.size());
   int last = 0;
   bool have_last = false;
   for (int depth = 2 + (index & 1); depth <= depth_limit; depth++) {
     int window = 40;
+    thread_state.sel_depth = 0;
     for (;;) {
       std::stable_sort(order.begin(), order.end(),
                        [&](int x, int y) { return list[x].score > list[y].score; });
@@ -128,15 +133,18 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
         make_move(b, &m, depth);
         move scratch{};
         int v;
+        bool child_line = true;
+        pv_clear(&thread_state.pv, 1);
         if (first) {
           v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
         } else {
           v = -alpha_beta(b, -alpha - 1, -alpha, depth - 1, 1, 1, 0, 0, 0, 0, &scratch);
-          if (v > alpha && v < beta && v != -ILLEGAL)
-            v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
+          child_line = v > alpha && v < beta && v != -ILLEGAL;
+          if (child_line) v = -alpha_beta(b, -beta, -alpha, depth - 1, 1, 1, 0, 0, 0, 1, &scratch);
         }
         unmake_move(b, &m, depth);
         if (search_stopped()) return;
+        pv_root_line(thread_state.pv, m, child_line, &lines[i]);
         if (v == -ILLEGAL) {
           e.score = -ILLEGAL;  // never searched again
           continue;
@@ -155,7 +163,7 @@ void helper_search(board* b, std::vector<root_move_entry>& list, int depth_limit
       last = best;
       have_last = true;
       if (const helper_pass_hook hook = pass_hook.load()) hook(index, depth);
-      publish_pass(list, depth);
+      publish_pass(list, lines, depth);
       break;
     }
   }
@@ -248,10 +256,13 @@ int resize_pool(int n) {
 std::atomic<int> helper_pass_depth{0};
 int helper_pass_wanted = INT_MAX;
 
-int take_helper_pass(root_move_entry* list, int count) {
+int take_helper_pass(root_move_entry* list, pv_line* lines, int count) {
   std::lock_guard<std::mutex> lock(pass_mutex);
   const int n = std::min(count, static_cast<int>(pass_list.size()));
-  for (int i = 0; i < n; i++) list[i].score = pass_list[i].score == -ILLEGAL ? ILLEGAL : pass_list[i].score;
+  for (int i = 0; i < n; i++) {
+    list[i].score = pass_list[i].score == -ILLEGAL ? ILLEGAL : pass_list[i].score;
+    lines[i] = pass_lines[i];
+  }
   return helper_pass_depth.load(std::memory_order_relaxed);
 }
 
@@ -303,10 +314,14 @@ void start_helpers(const board* b, const root_move_entry* list, int count, int d
     job.list.assign(list, list + (count > 0 ? count : 0));
     job.depth_limit = depth_limit;
     pass_list = job.list;
+    pass_lines.assign(job.list.size(), pv_line{});
     const int n = b->half_move_number;
     job.repetitions.assign(thread_state.repetition_list,
                            thread_state.repetition_list + std::min(n + 1, thread_state.repetition_list_size));
-    for (auto& h : helpers) __atomic_store_n(&h->record->published_nodes, 0u, __ATOMIC_RELAXED);
+    for (auto& h : helpers) {
+      __atomic_store_n(&h->record->published_nodes, 0u, __ATOMIC_RELAXED);
+      __atomic_store_n(&h->record->published_sel_depth, 0, __ATOMIC_RELAXED);
+    }
     main_poll_ms.store(now_ms(), std::memory_order_relaxed);
     busy = static_cast<int>(helpers.size());
     ++job_number;
@@ -345,4 +360,12 @@ uint32_t nodes_all_threads() {
   if (running || stopping)
     for (auto& h : helpers) n += __atomic_load_n(&h->record->published_nodes, __ATOMIC_RELAXED);
   return n;
+}
+
+int sel_depth_all_threads() {
+  int deepest = thread_state.sel_depth;
+  if (running || stopping)
+    for (auto& h : helpers)
+      deepest = std::max(deepest, __atomic_load_n(&h->record->published_sel_depth, __ATOMIC_RELAXED));
+  return deepest;
 }

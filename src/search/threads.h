@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/pv.h"
 #include "search/root.h"
 
 constexpr int MAX_SEARCH_THREADS = 256;
@@ -63,6 +64,9 @@ void set_helper_pass_hook(helper_pass_hook hook);
 // when it leaves the search) until wait_for_helpers adds them in. Wraps as
 // the counters do.
 uint32_t nodes_all_threads();
+// The deepest ply the threads reached in the depths they are searching (the
+// main thread's from the start of its depth, a helper's as of its last poll).
+int sel_depth_all_threads();
 
 // The deepest root pass a helper has completed in the running search (0:
 // none), and the depth the main thread's iteration is at when it takes such a
@@ -78,5 +82,6 @@ inline bool helper_pass_ready() {
 }
 // Copies the scores of the deepest pass a helper completed into list (the
 // count entries given to start_helpers, in that order; moves the helper found
-// illegal get the main thread's mark for them) and answers its depth.
-int take_helper_pass(root_move_entry* list, int count);
+// illegal get the main thread's mark for them), and each move's line of that
+// pass into lines, and answers its depth.
+int take_helper_pass(root_move_entry* list, pv_line* lines, int count);

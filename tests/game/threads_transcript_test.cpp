@@ -60,7 +60,7 @@ TEST(ThreadsTranscript, UciSearchesWithThreadsAndSmallTables) {
   game_test_reset();
   EXPECT_TRUE(legal_moves_from(game_board(START), {"e2e4", moves[0]})) << got;
   EXPECT_TRUE(legal_moves_from(game_board(START), {"e2e4", "e7e5", moves[1]})) << got;
-  EXPECT_TRUE(std::regex_search(got, std::regex("info depth 7 score cp -?\\d+ nodes \\d+ nps \\d+ "
+  EXPECT_TRUE(std::regex_search(got, std::regex("info depth 7 seldepth \\d+ score cp -?\\d+ nodes \\d+ nps \\d+ "
                                                 "hashfull \\d+ time \\d+ pv ")))
       << got;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,13 +272,14 @@ TEST_F(Uci, MovetimeKeepsTheClocksHardLimit) {
   EXPECT_EQ(max_time, 500);
 }
 
-// Every info line carries a legal principal variation; exactly one bestmove
-// ends the search, with a legal move to predict after it.
+// Every info line carries its depth's seldepth (never below the depth) and a
+// legal principal variation; exactly one bestmove ends the search, with a
+// legal move to predict after it.
 TEST_F(Uci, InfoLinesAndOneBestmove) {
   run("position startpos moves e2e4 c7c5 g1f3");
   const std::vector<std::string> lines = text_lines(run("go depth 5"));
   ASSERT_GE(lines.size(), 2u);
-  const std::regex info("info depth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
+  const std::regex info("info depth (\\d+) seldepth (\\d+) score cp -?\\d+ nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
   // One line per completed depth, 2 to 5, none twice: the search ended with
   // its last depth, whose line says it all.
   ASSERT_EQ(lines.size(), 5u);
@@ -285,6 +287,7 @@ TEST_F(Uci, InfoLinesAndOneBestmove) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[i], m, info)) << lines[i];
     EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i) + 2) << lines[i];
+    EXPECT_GE(std::stoi(m[2]), std::stoi(m[1])) << lines[i];
     EXPECT_TRUE(legal_moves_from(b_, words_after(lines[i], "pv"))) << lines[i];
   }
   const std::regex best("bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])");
@@ -292,6 +295,40 @@ TEST_F(Uci, InfoLinesAndOneBestmove) {
   ASSERT_TRUE(std::regex_match(lines.back(), m, best)) << lines.back();
   EXPECT_TRUE(legal_moves_from(b_, {m[1], m[2]}));
   EXPECT_EQ(words_after(lines[lines.size() - 2], "pv")[0], m[1]);
+}
+
+// Past the first second of a search each root move is announced as it
+// starts, numbered in its pass; each pass numbers from 1 and names each move
+// once. (With the clock standing still, as above, none is.)
+int64_t ticking_clock() {
+  static int64_t now = 0;
+  return now += 40;
+}
+
+TEST_F(Uci, CurrentMoveAfterTheFirstSecond) {
+  set_clock_source(ticking_clock);
+  run("position startpos moves e2e4");
+  const std::regex current("info depth (\\d+) currmove ([a-h][1-8][a-h][1-8]) currmovenumber (\\d+)");
+  int shown = 0, depth = 0, number = 0;
+  std::set<std::string> in_pass;
+  for (const std::string& line : text_lines(run("go depth 6"))) {
+    std::smatch m;
+    if (line.rfind("info depth ", 0) == 0 && line.find(" currmove ") == std::string::npos) continue;
+    if (!std::regex_match(line, m, current)) continue;
+    shown++;
+    EXPECT_TRUE(legal_moves_from(b_, {m[2]})) << line;
+    const int d = std::stoi(m[1]), n = std::stoi(m[3]);
+    if (d != depth || n == 1) {
+      in_pass.clear();
+    } else {
+      EXPECT_EQ(n, number + 1) << line;
+    }
+    EXPECT_TRUE(in_pass.insert(m[2]).second) << line;
+    depth = d;
+    number = n;
+  }
+  EXPECT_GT(shown, 20);
+  set_clock_source(frozen_clock);
 }
 
 // MultiPV: per completed depth the best N root moves, best first, each with
@@ -308,7 +345,7 @@ TEST_F(Uci, MultiPvLines) {
       {"k7/8/8/8/8/8/8/KR6 b - - 0 1", "5", 1},    // Ka7 only: no illegal move shows
   };
   const std::regex info(
-      "info depth (\\d+) multipv (\\d+) score (cp|mate) (-?\\d+) nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv( "
+      "info depth (\\d+) seldepth \\d+ multipv (\\d+) score (cp|mate) (-?\\d+) nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv( "
       "[a-h][1-8][a-h][1-8][qrbn]?)+");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -369,7 +406,7 @@ TEST_F(Uci, MultiPvScoresAreExact) {
     for (const char* blunder : blunders)
       EXPECT_EQ(line.find(std::string(" pv ") + blunder), std::string::npos) << line;
   run("setoption name MultiPV value 256");
-  const std::regex line4("info depth 4 multipv \\d+ score cp (-?\\d+) .* pv ([a-h1-8]{4}).*");
+  const std::regex line4("info depth 4 seldepth \\d+ multipv \\d+ score cp (-?\\d+) .* pv ([a-h1-8]{4}).*");
   int shown = 0;
   for (const std::string& line : text_lines(run("go depth 4"))) {
     std::smatch m;
@@ -412,7 +449,8 @@ TEST_F(Uci, RepetitionFromTheMoveListCountsInTheSearch) {
   EXPECT_EQ(alone.find("score cp 0 "), std::string::npos) << alone;
   run(fen + " moves g1f3 h8g8 f3g1 g8h8 g1f3 h8g8 f3g1 g8h8");
   const std::string repeated = run("go depth 5");
-  EXPECT_NE(repeated.find("info depth 5 score cp 0 "), std::string::npos) << repeated;
+  EXPECT_TRUE(std::regex_search(repeated, std::regex("info depth 5 seldepth \\d+ score cp 0 ")))
+      << repeated;
   EXPECT_NE(repeated.find("bestmove g1f3"), std::string::npos) << repeated;
 }
 
@@ -528,7 +566,7 @@ TEST_F(Uci, RefusedPositionsNeverLeadToAMove) {
             "info string no position: the last position line was refused\nbestmove 0000\n");
   // With the clock at 100 or more every quiet move draws: queen and king score 0.
   run("position fen 7k/8/8/8/8/8/8/KQ6 w - - 150 80");
-  EXPECT_NE(run("go depth 3").find("info depth 2 score cp 0 "), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run("go depth 3"), std::regex("info depth 2 seldepth \\d+ score cp 0 ")));
   run("position startpos");
   EXPECT_NE(run("go depth 2").find("bestmove "), std::string::npos);
 }

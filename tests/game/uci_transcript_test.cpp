@@ -259,7 +259,7 @@ TEST(UciTranscript, PositionMovesReachingAThreefoldRepetition) {
   EXPECT_EQ(status, 0);
   const size_t second = out.find("bestmove");
   ASSERT_NE(second, std::string::npos);
-  EXPECT_NE(out.find("info depth 6 score cp 0 "), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("info depth 6 seldepth \\d+ score cp 0 "))) << out;
   EXPECT_EQ(best_move(out), "g1f3");
   // Without the moves the same position is simply lost.
   EXPECT_EQ(out.find("score cp 0 ", second), std::string::npos) << out;
@@ -422,7 +422,9 @@ TEST(UciTranscript, MultiPvWithInfinitePonderAndSearchmoves) {
       s.send(line);
     size_t at = s.expect(" multipv 2 ");
     ASSERT_NE(at, std::string::npos) << s.output();
-    at = s.expect("info depth 4 multipv 1 ", at);
+    at = s.expect("info depth 4 seldepth ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+    at = s.expect(" multipv 1 ", at);
     ASSERT_NE(at, std::string::npos) << s.output();
     EXPECT_EQ(count_of(s.output(), "bestmove"), 0);
     s.send(c.ending);

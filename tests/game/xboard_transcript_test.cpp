@@ -803,3 +803,112 @@ TEST(XboardTranscript, StrengthOption) {
   EXPECT_EQ(ends[1].first, 8) << out;
   EXPECT_TRUE(legal_game(START, {announced(out)[0]}));
 }
+
+namespace {
+
+struct thinking {
+  int depth = 0;
+  int score = 0;
+  std::string predicted;          // the move in parentheses, "" for none
+  std::vector<std::string> line;  // the moves after it
+};
+
+// The thinking lines of out, in order, and the moves announced after each:
+// at index i the number of thinking lines printed before the i-th "move".
+std::vector<thinking> thinking_lines(const std::string& out, std::vector<size_t>* before_move = nullptr) {
+  static const std::regex shape("^(\\d+) (-?\\d+) \\d+ \\d+ (\\(([a-h1-8qrbn]+)\\) ?)?([a-h1-8qrbn ]*)$");
+  std::vector<thinking> lines;
+  std::istringstream in(out);
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.rfind("move ", 0) == 0 && before_move) before_move->push_back(lines.size());
+    std::smatch m;
+    if (!std::regex_match(text, m, shape)) continue;
+    thinking t;
+    t.depth = std::stoi(m[1]);
+    t.score = std::stoi(m[2]);
+    t.predicted = m[4];
+    std::istringstream words(m[5].str());
+    for (std::string w; words >> w;) t.line.push_back(w);
+    lines.push_back(t);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// While the engine thinks on the opponent's time its thinking lines are its
+// own: the search for the move to predict shows that move in parentheses with
+// the score from the engine's side, and the ponder search shows the predicted
+// move in parentheses before its line, the score from the same side. Black,
+// a queen up, scores above 0 in every line.
+TEST(XboardTranscript, ThinkingLinesWhilePonderingAreTheEngines) {
+  const char* const fen = "3qk3/8/8/8/8/8/8/3K4 w - - 0 1";
+  engine_session s;
+  for (const char* line : {"xboard", "new", "hard", "post", "st 1"}) s.send(line);
+  s.send(std::string("setboard ") + fen);
+  s.send("d1e2");
+  const size_t moved = s.expect("\nmove ");
+  ASSERT_NE(moved, std::string::npos) << s.output();
+  const size_t predicted = s.expect("predicted opponent move: move ", moved);
+  ASSERT_NE(predicted, std::string::npos) << s.output();
+  s.expect("\n3 ", predicted);
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  const std::string guess = out.substr(predicted, 4);
+  const std::vector<thinking> finding = thinking_lines(out.substr(moved, predicted - moved));
+  const std::vector<thinking> pondering = thinking_lines(out.substr(predicted));
+  ASSERT_FALSE(finding.empty()) << out;
+  ASSERT_FALSE(pondering.empty()) << out;
+  const std::string reply = announced(out)[0];
+  for (const thinking& t : finding) {
+    EXPECT_GT(t.score, 0) << out;
+    std::vector<std::string> game = {"d1e2", reply, t.predicted};
+    game.insert(game.end(), t.line.begin(), t.line.end());
+    EXPECT_TRUE(legal_game(fen, game)) << out;
+  }
+  for (const thinking& t : pondering) {
+    EXPECT_GT(t.score, 0) << out;
+    EXPECT_EQ(t.predicted, guess) << out;
+    std::vector<std::string> game = {"d1e2", reply, guess};
+    game.insert(game.end(), t.line.begin(), t.line.end());
+    EXPECT_TRUE(legal_game(fen, game)) << out;
+  }
+}
+
+// What the interface records for a move is the last thinking line before it:
+// it begins with the move played, also when a weakened level draws another
+// move than the best.
+TEST(XboardTranscript, LastThinkingLineIsTheMovePlayed) {
+  const char* const fens[] = {
+      "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7",
+      "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9",
+      "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 0 11",
+      "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPPQ2PP/R4RK1 w - - 0 14",
+  };
+  engine_session s;
+  for (const char* line : {"xboard", "new", "easy", "post", "option Strength=1000"}) s.send(line);
+  size_t at = 0;
+  for (const char* fen : fens) {
+    s.send("force");
+    s.send(std::string("setboard ") + fen);
+    s.send("go");
+    at = s.expect("\nmove ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+  }
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  std::vector<size_t> before_move;
+  const std::vector<thinking> lines = thinking_lines(out, &before_move);
+  const std::vector<std::string> moves = announced(out);
+  ASSERT_EQ(moves.size(), 4u) << out;
+  for (size_t i = 0; i < moves.size(); i++) {
+    ASSERT_GT(before_move[i], 0u) << out;
+    const thinking& last = lines[before_move[i] - 1];
+    ASSERT_FALSE(last.line.empty());
+    EXPECT_EQ(last.line[0], moves[i]) << out;
+  }
+}
+

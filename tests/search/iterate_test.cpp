@@ -145,12 +145,14 @@ TEST_F(RootSearch, FiftyMoveDrawWithinTheHorizonStops) {
   }
 }
 
-TEST_F(RootSearch, ThinkingLineListsEveryMoveOfTheBestScore) {
+// The console's thinking line is the principal variation of the first move of
+// the best score; here every king move draws by the fifty-move rule at once,
+// so the line is that move alone (c4 and e4 are illegal). The clock is frozen.
+TEST_F(RootSearch, ThinkingLineIsTheLineOfTheFirstBestMove) {
   board b = root_board("8/8/3k4/1p1p1p2/1P1P1P2/3K4/8/8 w - - 99 60");
   post_enabled = 1;
   const root_run r = run_root(&b, 6, MODE_THINK);
-  // King moves onto c4 and e4 are illegal and never listed. The clock is frozen.
-  const std::regex line("depth = 2\n2 0 0 [1-9][0-9]* d3c3 d3e3 d3c2 d3d2 d3e2 \n");
+  const std::regex line("depth = 2\n2 0 0 [1-9][0-9]* d3c3\n");
   EXPECT_TRUE(std::regex_search(r.output, line)) << r.output;
 }
 
@@ -199,9 +201,11 @@ TEST(ProtocolScore, MatesInMovesOthersInCentipawns) {
     int score, shown;
   } cases[] = {{MATE_SCORE - 1, 100001},      {MATE_SCORE - 3, 100002},
                {MATE_SCORE - 5, 100003},      {MATE_BOUND + 1, 100075},
-               {MATE_BOUND, MATE_BOUND},      {-MATE_SCORE + 2, -100001},
-               {-MATE_SCORE + 4, -100002},    {-MATE_BOUND - 1, -100075},
-               {-MATE_BOUND, -MATE_BOUND},    {0, 0},
+               {-MATE_SCORE + 2, -100001},    {-MATE_SCORE + 4, -100002},
+               {-MATE_BOUND - 1, -100075},    {0, 0},
+               // Mates the tables carried past MATE_BOUND are mates still.
+               {999834, 100083},              {-999834, -100083},
+               {KING_CAPTURE_SCORE + 1, 100000 + 250000}, {KING_CAPTURE_SCORE, KING_CAPTURE_SCORE},
                {-350, -350},                  {1234, 1234}};
   for (const auto& c : cases) EXPECT_EQ(protocol_score(c.score), c.shown) << c.score;
 }
@@ -213,7 +217,7 @@ TEST_F(RootSearch, MateScoreEndsTheSearch) {
   EXPECT_EQ(r.depth, 2);
   EXPECT_EQ(best_so_far, MATE_SCORE - 1);
   // A mate in one move goes out as 100001.
-  EXPECT_TRUE(std::regex_search(r.output, std::regex("\n2 100001 0 [0-9]+ d1d8 \n"))) << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("\n2 100001 0 [0-9]+ d1d8\n"))) << r.output;
 }
 
 TEST_F(RootSearch, ResultStateByMode) {

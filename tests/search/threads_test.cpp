@@ -16,7 +16,9 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 
+#include "search/hash.h"
 #include "search/iterate.h"
+#include "search/pv.h"
 #include "search/repetition.h"
 #include "search/root.h"
 #include "search/state.h"
@@ -236,6 +238,8 @@ TEST(Threads, MainThreadTakesTheDepthAHelperCompletedFirst) {
     ASSERT_TRUE(held_once);
     ASSERT_EQ(helper_pass_depth.load(), c.helper_depth);
     EXPECT_EQ(r.depth, c.helper_depth);
+    // The depth after the one taken, as an analysis's "." shows it.
+    EXPECT_EQ(iteration_counter, c.helper_depth + 1);
     // A depth of its own would take the main thread far more.
     EXPECT_LT(main_nodes - nodes_at_hold, 2000u);
     int legal = 0, best = -1;
@@ -251,6 +255,12 @@ TEST(Threads, MainThreadTakesTheDepthAHelperCompletedFirst) {
     if (c.best) {
       EXPECT_EQ(root_entry_text(r.list[best]), c.best);
     }
+    // The depth's line is the helper's, collected as it searched: it outlives the tables.
+    clear_hash_tables();
+    move line[MAX_PV_LENGTH];
+    EXPECT_GE(principal_variation(&at_root, root_entry_move(r.list[best]), line, MAX_PV_LENGTH,
+                                  c.helper_depth),
+              c.helper_depth / 2);
   }
   set_helper_pass_hook(nullptr);
   set_search_threads(1);
