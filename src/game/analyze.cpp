@@ -66,6 +66,8 @@ bool searchable(board* b) { return !in_check(b, 1 - b->side_to_move) && has_lega
 
 bool analysis_wanted() { return analyze_mode && !analysis_done; }
 
+board analysed_position() { return analysis_board; }
+
 void restart_analysis() { analysis_done = 0; }
 
 void run_analysis(board* b) {

@@ -29,6 +29,9 @@ bool analysis_move(char* line, board* b);
 
 // A line that arrives during the analysis: true when it was answered at
 // once; false when the search must stop and leave it for the command loop.
-// The clock settings (time, otim, st) are the protocol's: poll_input hands
-// them to it before asking here.
+// The clock settings (time, otim, st) and "bk" are the protocol's: poll_input
+// hands them to it before asking here.
 bool analysis_line(char* line);
+
+// The position of the running (or last) analysis.
+board analysed_position();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -175,15 +176,15 @@ int history_from_start(const board* b) {
   return 1;
 }
 
-int book_move(board* b, int& in_book, move* out) {
-  // A game that did not start from the standard position is never in book.
+namespace {
+
+// The game that led to b as the book writes it, the moves run together; false
+// when the game did not start from the standard position or is longer than
+// any entry.
+bool book_game_text(const board* b, char game_text[BOOK_MAX_ENTRY + 1]) {
   const int n = b->half_move_number;
-  char game_text[BOOK_MAX_ENTRY + 1] = "";
-  if (!history_from_start(b) || 4 * static_cast<long>(n) >= BOOK_MAX_ENTRY) {
-    in_book = 0;
-    left_book_at = n;
-    return 0;
-  }
+  game_text[0] = '\0';
+  if (!history_from_start(b) || 4 * static_cast<long>(n) >= BOOK_MAX_ENTRY) return false;
   for (int i = 0; i < n; i++) {
     const move& m = game_history[i].move;
     char* at = game_text + 4 * i;
@@ -193,6 +194,29 @@ int book_move(board* b, int& in_book, move* out) {
     at[3] = static_cast<char>('8' - row_of_square(m.to_square));
   }
   game_text[4 * n] = '\0';
+  return true;
+}
+
+// A book move's text, when it reads as one and is legal in b.
+bool book_text_move(const char* text, board* b, move* m) {
+  *m = move{};
+  return text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8' && text[2] >= 'a' &&
+         text[2] <= 'h' && text[3] >= '1' && text[3] <= '8' &&
+         b->boardarr[(text[0] - 'a') + 8 * ('8' - text[1])] != EMPTY &&
+         parse_coordinate_move(text, b, m) && is_legal_move(m, b);
+}
+
+}  // namespace
+
+int book_move(board* b, int& in_book, move* out) {
+  // A game that did not start from the standard position is never in book.
+  const int n = b->half_move_number;
+  char game_text[BOOK_MAX_ENTRY + 1];
+  if (!book_game_text(b, game_text)) {
+    in_book = 0;
+    left_book_at = n;
+    return 0;
+  }
 
   // 1.-5. Read the book and draw a continuation.
   char text[5];
@@ -203,11 +227,7 @@ int book_move(board* b, int& in_book, move* out) {
   }
   // 6. Only a move that reads and is legal here is played; else the book is left.
   move m{};
-  const bool usable = found > 0 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' &&
-                      text[1] <= '8' && text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' &&
-                      text[3] <= '8' &&
-                      b->boardarr[(text[0] - 'a') + 8 * ('8' - text[1])] != EMPTY &&
-                      parse_coordinate_move(text, b, &m) && is_legal_move(&m, b);
+  const bool usable = found > 0 && book_text_move(text, b, &m);
   if (!usable) {
     in_book = 0;
     left_book_at = n;
@@ -215,6 +235,41 @@ int book_move(board* b, int& in_book, move* out) {
   }
   *out = m;
   return 1;
+}
+
+std::vector<book_choice> book_choices(board* b) {
+  std::vector<book_choice> choices;
+  char game_text[BOOK_MAX_ENTRY + 1];
+  if (!book_game_text(b, game_text)) return choices;
+  FILE* f = fopen(book_path().c_str(), "r");
+  if (!f) return choices;
+  const int n = b->half_move_number;
+  const size_t at = 4 * static_cast<size_t>(n);
+  char word[BOOK_MAX_ENTRY + 1];
+  for (int entries = 0; entries < BOOK_MAX_ENTRIES && read_entry(f, word); entries++) {
+    if (!entry_matches(word, game_text, n) || strlen(word) < at + 4) continue;
+    char text[5];
+    memcpy(text, word + at, 4);
+    text[4] = '\0';
+    move m{};
+    if (!book_text_move(text, b, &m)) continue;
+    bool counted = false;
+    for (book_choice& c : choices)
+      if (strcmp(c.text, text) == 0) {
+        c.entries++;
+        counted = true;
+      }
+    if (!counted) {
+      book_choice c{};
+      memcpy(c.text, text, sizeof c.text);
+      c.entries = 1;
+      choices.push_back(c);
+    }
+  }
+  fclose(f);
+  std::stable_sort(choices.begin(), choices.end(),
+                   [](const book_choice& x, const book_choice& y) { return x.entries > y.entries; });
+  return choices;
 }
 
 void book_state_after_take_back(const board* b, int& in_book) {

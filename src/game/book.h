@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/move.h"
@@ -19,6 +20,15 @@ std::string book_path();
 // Answers 1 and fills out with the book move while the game is in book;
 // otherwise clears in_book and answers 0.
 int book_move(board* b, int& in_book, move* out);
+
+// The book's moves in b's game (one from the standard start position): each
+// next move of the entries that continue it, with the number of those entries,
+// the most frequent first. Empty when there is none or no book.
+struct book_choice {
+  char text[5];  // coordinate move
+  int entries;
+};
+std::vector<book_choice> book_choices(board* b);
 
 // in_book as it stood in the position b, reached again by a take-back: a game
 // back before the position where it left the book is in book again.

@@ -36,16 +36,21 @@ bool stops_search(const char* line) {
   return strncmp(line, "level", 5) == 0 || cancels_engine_move(line);
 }
 
-// The clock settings an analysis takes at once, as between searches.
+// The clock settings an analysis takes at once, as between searches, and the
+// book's moves of the position analysed.
 bool analysis_setting(const char* line) {
-  if (strncmp(line, "time", 4) == 0)
+  if (strncmp(line, "time", 4) == 0) {
     xboard_time(line);
-  else if (strncmp(line, "otim", 4) == 0)
+  } else if (strncmp(line, "otim", 4) == 0) {
     xboard_otim(line);
-  else if (strncmp(line, "st", 2) == 0)
+  } else if (strncmp(line, "st", 2) == 0) {
     xboard_st(line);
-  else
+  } else if (strcmp(line, "bk") == 0) {
+    board root = analysed_position();
+    xboard_book(&root);
+  } else {
     return false;
+  }
   return true;
 }
 
@@ -258,6 +263,18 @@ void poll_input(board* b) {
     if (on_opponent_time) print_hint(&ponder_board);
     return;
   }
+  // The book's moves of the game's position: on our own time that position is
+  // about to change, so the answer waits for our move.
+  if (strcmp(line, "bk") == 0) {
+    if (on_opponent_time) {
+      take_line();
+      board game = ponder_board;
+      xboard_book(&game);
+    } else {
+      search_state |= SEARCH_INPUT_DEFERRED;
+    }
+    return;
+  }
   // 3. A ping is answered at once on the opponent's time, after our move otherwise.
   if (strncmp(line, "ping", 4) == 0) {
     printf("ping received\n");
@@ -283,7 +300,7 @@ void poll_input(board* b) {
     xboard_draw_offer(b);
   } else if (strncmp(line, "cores", 5) == 0) {
     xboard_cores(line);
-  } else if (strncmp(line, "memory", 6) == 0) {
+  } else if (strncmp(line, "memory", 6) == 0 || xboard_clear_hash_line(line)) {
     // The tables must not change under a search: the line waits for the
     // loop, and a search on the opponent's time, which no clock ends, stops.
     if (on_opponent_time)

@@ -398,6 +398,8 @@ void new_game(board* b) {
   set_board_from_fen(b, START_FEN);
   position_refused = false;
   clear_move_history();
+  // Nothing of the last game's searches reaches this one's.
+  clear_hash_tables();
   new_game_clocks();
   last_fen = START_FEN;
   last_moves.clear();

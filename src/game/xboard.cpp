@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/log.h"
 #include "base/settings.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "game/analyze.h"
+#include "game/book.h"
 #include "game/result.h"
 #include "game/turn.h"
 #include "search/hash.h"
+#include "search/iterate.h"
 #include "search/picker.h"
 #include "search/strength.h"
 #include "search/threads.h"
@@ -30,6 +33,8 @@ void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
   set_board_from_fen(b, START_FEN);
   start_game_record(b);
   clear_move_history();
+  // Nothing of the last game's searches reaches this one's.
+  clear_hash_tables();
   // 2. The engine plays Black until told otherwise.
   engine_colour = BLACK;
   game_started = 1;
@@ -195,7 +200,7 @@ void xboard_st(const char* line) {
 }
 
 void xboard_option(const char* line) {
-  // "option NAME=VALUE" for the options of the feature line.
+  // "option NAME=VALUE" for the options of the feature line; a button is its name alone.
   const char* setting = line + 7;
   if (strncmp(setting, "Strength=", 9) == 0) {
     int elo = 0;
@@ -207,7 +212,36 @@ void xboard_option(const char* line) {
     strength_elo = elo;
     return;
   }
+  if (strncmp(setting, "MultiPV=", 8) == 0) {
+    const char* p = setting + 8;
+    long long lines = 0;
+    if (!read_number(&p, 1, MULTI_PV_MAX, &lines) || !only_blanks(p)) {
+      refuse(line);
+      return;
+    }
+    multi_pv = static_cast<int>(lines);
+    return;
+  }
+  if (xboard_clear_hash_line(line)) {
+    clear_hash_tables();
+    return;
+  }
   printf("Error (unknown option): %s\n", line);
+}
+
+bool xboard_clear_hash_line(const char* line) {
+  return strncmp(line, "option Clear Hash", 17) == 0 && only_blanks(line + 17);
+}
+
+void xboard_book(board* b) {
+  const std::vector<book_choice> choices = book_choices(b);
+  int total = 0;
+  for (const book_choice& c : choices) total += c.entries;
+  // Lines that begin with a blank, then an empty line.
+  if (choices.empty()) printf(" no book moves\n");
+  for (const book_choice& c : choices)
+    printf(" %s %d%%\n", c.text, (100 * c.entries + total / 2) / total);
+  printf("\n");
 }
 
 void xboard_sd(const char* line) {
@@ -269,6 +303,8 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
   } else if (strcmp(line, "protover 2") == 0) {  // 5
     printf("feature option=\"Strength -spin %d %d %d\"\n", STRENGTH_TOP, STRENGTH_LOW,
            STRENGTH_TOP);
+    printf("feature option=\"MultiPV -spin 1 1 %d\"\n", MULTI_PV_MAX);
+    printf("feature option=\"Clear Hash -button\"\n");
     printf("feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"%s\" colors=1 "
            "reuse=1 time=1 draw=1 sigint=0 sigterm=1 smp=1 memory=1 done=1\n",
            "Quelmark 0.80 ZQ");
@@ -366,6 +402,8 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     }
   } else if (strcmp(line, "hint") == 0) {
     print_hint(b);
+  } else if (strcmp(line, "bk") == 0) {
+    xboard_book(b);
   } else if (strcmp(line, "?") == 0) {
     // Move now, with no search running: nothing to do.
   } else if (strncmp(line, "option ", 7) == 0) {

@@ -24,9 +24,14 @@ void xboard_time(const char* line);
 void xboard_otim(const char* line);
 void xboard_st(const char* line);
 void xboard_sd(const char* line);
-// "option NAME=VALUE" (the line as received); the level takes effect from the
-// next search.
+// "option NAME=VALUE" (the line as received): Strength and MultiPV take
+// effect from the next search; "option Clear Hash" empties the tables at once,
+// so it is for between searches only (xboard_clear_hash_line tells it).
 void xboard_option(const char* line);
+bool xboard_clear_hash_line(const char* line);
+// "bk": the book's moves in b's game, each on a line that begins with a blank,
+// with its share of the book's entries, then an empty line.
+void xboard_book(board* b);
 // "cores N": the search threads (1 .. MAX_SEARCH_THREADS), from the next
 // search on. "memory N": N megabytes for all hash tables together; between
 // searches only. A failed allocation keeps the old tables:

@@ -217,8 +217,9 @@ int hash_megabytes_for_memory(int megabytes, int threads) {
 
 void clear_hash_tables() {
   wait_for_helpers();
-  zero_fill(transposition_table, sizeof(tt_slot) * size_t{transposition_entries});
-  zero_fill(refutation_table, sizeof(refutation_slot) * size_t{refutation_entries});
+  // A new game may come before any table (in-process tests): nothing to clear.
+  if (transposition_table) zero_fill(transposition_table, sizeof(tt_slot) * size_t{transposition_entries});
+  if (refutation_table) zero_fill(refutation_table, sizeof(refutation_slot) * size_t{refutation_entries});
   clear_pawn_hashtable();
 }
 

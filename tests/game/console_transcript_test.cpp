@@ -259,6 +259,8 @@ TEST(ConsoleTranscript, XboardSwitchesTablesForGood) {
                             "Error (unknown command): show\n"
                             "Error (unknown command): set\n"
                             "feature option=\"Strength -spin 2000 1000 2000\"\n"
+                            "feature option=\"MultiPV -spin 1 1 256\"\n"
+                            "feature option=\"Clear Hash -button\"\n"
                             "feature ping=1"))
       << out;
 }

@@ -331,6 +331,22 @@ TEST_F(Uci, CurrentMoveAfterTheFirstSecond) {
   set_clock_source(frozen_clock);
 }
 
+// A new game starts from empty tables.
+TEST_F(Uci, NewGameEmptiesTheTables) {
+  run("position startpos");
+  const std::regex hashfull("hashfull (\\d+)");
+  std::smatch m;
+  std::string out = run("go depth 7");
+  ASSERT_TRUE(std::regex_search(out, m, hashfull)) << out;
+  out = out.substr(out.rfind("info depth"));
+  ASSERT_TRUE(std::regex_search(out, m, hashfull)) << out;
+  EXPECT_GT(std::stoi(m[1]), 0) << out;
+  run("ucinewgame");
+  out = run("go depth 2");
+  ASSERT_TRUE(std::regex_search(out, m, hashfull)) << out;
+  EXPECT_EQ(std::stoi(m[1]), 0) << out;
+}
+
 // MultiPV: per completed depth the best N root moves, best first, each with
 // its own line; bestmove is line 1's. More lines than moves: every legal move.
 TEST_F(Uci, MultiPvLines) {
