@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "base/settings.h"
@@ -14,6 +15,11 @@ int logging_paused = 0;
 namespace {
 
 std::string folder;  // "" or ending in '/'
+// No folder could be written at start-up, and standard error said so: the
+// failures that follow are no news.
+bool logs_lost = false;
+// The logs whose failure to open standard error has been told of.
+std::set<std::string> told;
 
 bool can_append(const std::string& path) {
   FILE* f = fopen(path.c_str(), "a");
@@ -47,11 +53,13 @@ std::string state_folder() {
 
 void choose_log_folder() {
   folder.clear();
+  logs_lost = false;
   if (can_append("log.info")) return;
   const std::string wanted = state_folder();
   if (wanted.empty() || !make_folders(wanted) || !can_append(wanted + "/log.info")) {
     fprintf(stderr, "Cannot write the logs in the working directory%s%s; they are lost.\n",
             wanted.empty() ? "" : " nor in ", wanted.c_str());
+    logs_lost = true;
     return;
   }
   folder = wanted + "/";
@@ -63,7 +71,8 @@ const char* log_folder() { return folder.c_str(); }
 FILE* open_log(const char* name) {
   if (logging_paused) return nullptr;
   FILE* f = fopen((folder + name).c_str(), "a");
-  if (!f) fprintf(stderr, "Could not open %s\n", name);
+  // Said once per log: every line of a session would repeat it.
+  if (!f && !logs_lost && told.insert(name).second) fprintf(stderr, "Could not open %s\n", name);
   return f;
 }
 

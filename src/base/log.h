@@ -10,16 +10,18 @@ void write_log(const char* text);
 // appended to there. Otherwise (a GUI may start the engine in "/" or in its
 // install folder) they go to $XDG_STATE_HOME/quelmark, else
 // ~/.local/state/quelmark, created when missing, and standard error says so
-// once. When no folder can be written, every log line fails as before.
+// once. When no folder can be written, every log line is lost without a
+// further word.
 void choose_log_folder();
 
 // The folder the logs go to: "" for the working directory, else a path
 // ending in '/'.
 const char* log_folder();
 
-// Opens the log file name in the log folder for appending; null (and the
-// "Could not open" message on standard error) when it cannot, or while
-// logging is paused.
+// Opens the log file name in the log folder for appending; null when it
+// cannot, or while logging is paused. The first failure of each log is told on
+// standard error ("Could not open NAME"), unless start-up already said that
+// no log can be written.
 FILE* open_log(const char* name);
 
 // While set, no log is written at all: the benchmark is no game.

@@ -19,7 +19,13 @@
 
 namespace {
 
-void take_line() { input_take(); }
+// Takes the waiting line; in xboard mode it goes to the log first, as the loop
+// logs the lines it takes, so that the log has every line in the order received.
+void take_line() {
+  input_line taken;
+  if (xboard_mode && input_peek(&taken) && !taken.overlong) write_log(taken.text);
+  input_take();
+}
 
 // The move-now command.
 bool move_now(const char* line) { return strcmp(line, "?") == 0; }

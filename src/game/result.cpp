@@ -272,16 +272,34 @@ int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) 
   return game_started ? 1 : 0;
 }
 
+namespace {
+
+// The game begun last has no line in "log.result" yet.
+bool result_owed = false;
+
+void append_result(const char* text) {
+  result_owed = false;
+  FILE* f = open_log("log.result");
+  if (!f) return;
+  fprintf(f, "%s\n", text);
+  fclose(f);
+}
+
+}  // namespace
+
+void open_game_result() { result_owed = true; }
+
+void log_interface_result(const char* text) {
+  if (result_owed) append_result(text);
+}
+
 void log_result(int status, int side_to_move, int engine) {
   char text[100];
   if (status == CHECKMATE)
     snprintf(text, sizeof text, "%s %s", ENGINE_NAME, side_to_move == engine ? "lost." : "won.");
   else
     snprintf(text, sizeof text, "%s", result_line(status, side_to_move));
-  FILE* f = open_log("log.result");
-  if (!f) return;
-  fprintf(f, "%s\n", text);
-  fclose(f);
+  append_result(text);
 }
 
 void show_clocks() {

@@ -44,5 +44,11 @@ void report_game_end(board* b, int& game_started);
 int handle_move_line(char* line, board* b, int& game_started, int& ponder_done);
 // Appends the result text to "log.result".
 void log_result(int status, int side_to_move, int engine_colour);
+// A new game begins (xboard "new"): its end is owed a line in "log.result".
+void open_game_result();
+// The interface ended the game ("result 1-0 {White resigns}", an adjudication):
+// text, the result and its comment, goes to "log.result" unless the game's
+// end is logged already.
+void log_interface_result(const char* text);
 // The console clock line: each colour with its player's time left.
 void show_clocks();

@@ -49,6 +49,7 @@ void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
   engine_time = 300000;
   ponder_done = 1;
   opponent_time = 300000;
+  open_game_result();
 }
 
 void refuse(const char* line) { printf("Error (invalid argument): %s\n", line); }
@@ -331,6 +332,9 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     xboard_otim(line);
   } else if (strncmp(line, "result", 6) == 0) {  // 14
     game_started = 0;
+    const char* text = line + 6;
+    while (*text == ' ' || *text == '\t') text++;
+    if (*text) log_interface_result(text);
   } else if (strcmp(line, "post") == 0) {  // 15
     post_enabled = 1;
   } else if (strcmp(line, "nopost") == 0) {  // 16

@@ -63,7 +63,7 @@ TEST(ProgramTestsuite, CasesFileAndMissingFile) {
   EXPECT_NE(r.out.find("Opening file missing.epd\nFile could not be opened.\npositions = 0\n"), std::string::npos);
 }
 
-// A log that cannot be opened costs the texts, not the run.
+// A log that cannot be opened costs the texts, not the run; it is said once.
 TEST(ProgramTestsuite, UnwritableLogIsReported) {
   const std::string dir = shell_temp_dir();
   ASSERT_EQ(mkdir((dir + "/log.testsuite").c_str(), 0700), 0);
@@ -71,7 +71,9 @@ TEST(ProgramTestsuite, UnwritableLogIsReported) {
   const shell_run_result r = shell_run("testsuite cases.epd\nquit\n", dir);
   shell_remove_dir(dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("Could not open log.testsuite\n"), std::string::npos) << r.err;
+  const size_t said = r.err.find("Could not open log.testsuite\n");
+  EXPECT_NE(said, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Could not open", said + 1), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("positions = 23\n"), std::string::npos);
 }
 

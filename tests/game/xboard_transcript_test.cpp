@@ -986,3 +986,63 @@ TEST(XboardTranscript, BookMovesOfThePosition) {
       << out;
   EXPECT_FALSE(contains(out, "Error (unknown command): bk")) << out;
 }
+
+// Every line received goes to log.info in the order received, also those the
+// search takes while the engine thinks on its own move or ponders.
+TEST(XboardTranscript, LinesTakenDuringASearchAreLogged) {
+  engine_session s;
+  for (const char* line : {"xboard", "new", "hard", "st 1", "e2e4"}) s.send(line);
+  ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+  for (const char* line : {"time 6000", "otim 5000", "cores 1", "post", "nopost", "ping 5"}) s.send(line);
+  const size_t predicted = s.expect("predicted opponent move: move ");
+  ASSERT_NE(predicted, std::string::npos) << s.output();
+  for (const char* line : {"time 5900", "otim 4900", "hint", "ping 6"}) s.send(line);
+  ASSERT_NE(s.expect("pong 6\n", predicted), std::string::npos) << s.output();
+  s.send("d2d4");
+  ASSERT_NE(s.expect("\nmove ", predicted), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string log = s.read_file("log.info");
+  size_t at = 0;
+  for (const char* line : {"e2e4", "time 6000", "otim 5000", "cores 1", "post", "nopost", "ping 5",
+                           "time 5900", "otim 4900", "hint", "ping 6", "d2d4", "quit"}) {
+    at = log.find(std::string("\n") + line + "\n", at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    at++;
+  }
+}
+
+// log.result has one line for every game that ends: the engine's own word on
+// a mate or a draw, or else what the interface's result says (a resignation,
+// an adjudication), never both.
+TEST(XboardTranscript, EveryGameEndIsLoggedOnce) {
+  const struct {
+    std::vector<const char*> lines;
+    const char* logged;
+  } cases[] = {
+      {{"new", "force", "e2e4", "e7e5", "result 1-0 {Black resigns}"}, "1-0 {Black resigns}\n"},
+      {{"new", "force", "f2f3", "e7e5", "g2g4", "d8h4", "result 0-1 {Black mates}"},
+       "0-1 {Black mates}\n"},
+      {{"new", "setboard 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "go", "@move",
+        "result 0-1 {Black mates}"},
+       "Quelmark 0.80 ZQ won.\n"},
+      {{"new", "result 1/2-1/2 {Draw adjudication}", "result 1/2-1/2 {Draw adjudication}"},
+       "1/2-1/2 {Draw adjudication}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    engine_session s;
+    s.send("xboard");
+    for (const char* line : c.lines) {
+      // "@move": the engine's move is out (a result sent earlier takes it away).
+      if (strcmp(line, "@move") == 0) {
+        ASSERT_NE(s.expect("\nmove "), std::string::npos) << s.output();
+      } else {
+        s.send(line);
+      }
+    }
+    s.send("quit");
+    EXPECT_EQ(s.finish(), 0);
+    EXPECT_EQ(s.read_file("log.result"), c.logged);
+  }
+}

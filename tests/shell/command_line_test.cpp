@@ -161,12 +161,15 @@ TEST_F(CommandLine, LogsGoToTheStateFolderWhenTheWorkingDirectoryRefuses) {
     EXPECT_NE(r.out.find("feature "), std::string::npos);
   }
 
-  // Nowhere to write: said, and the engine still plays.
+  // Nowhere to write: said once, and the engine still plays; no logged line
+  // repeats it.
   ASSERT_EQ(close(open((dir + "/file").c_str(), O_WRONLY | O_CREAT, 0600)), 0);
-  const shell_run_result lost = run({}, "xboard\nquit\n", {"XDG_STATE_HOME=", std::string("HOME=") + dir + "/file"});
+  const shell_run_result lost = run({}, "xboard\nprotover 2\nnew\nforce\ne2e4\nquit\n",
+                                    {"XDG_STATE_HOME=", std::string("HOME=") + dir + "/file"});
   EXPECT_EQ(lost.status, 0);
-  EXPECT_NE(lost.err.find("Cannot write the logs in the working directory"), std::string::npos)
-      << lost.err;
+  EXPECT_EQ(lost.err, "Cannot write the logs in the working directory nor in " + dir +
+                          "/file/.local/state/quelmark; they are lost.\n>");
+  EXPECT_NE(lost.out.find("Opponent's move: move e2e4\n"), std::string::npos) << lost.out;
 }
 
 }  // namespace
