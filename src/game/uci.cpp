@@ -71,9 +71,9 @@ void set_uci_strength() {
 int book_open = 1;
 std::string last_fen;
 tokens last_moves;
-// The last position line was refused: a "go" must not search a position the
-// interface does not have, so it answers "bestmove 0000" until the next
-// position is taken.
+// The last position line could not be read at all (longer than the input
+// takes): a "go" must not search a position the interface does not have, so
+// it answers "bestmove 0000" until the next position is taken.
 bool position_refused = false;
 
 // What a "go" asked for.
@@ -483,7 +483,6 @@ void position(const tokens& t, board* b) {
   size_t at = 1;
   std::string fen;
   int countdown = 0;  // nonzero: the countdown a clock of 100 or more stands for
-  position_refused = true;
   if (at < t.size() && t[at] == "startpos") {
     fen = START_FEN;
     at++;
@@ -492,7 +491,8 @@ void position(const tokens& t, board* b) {
     while (at < t.size() && t[at] != "moves") at++;
     fen = fen_text(t, from, at, &countdown);
   } else {
-    send("info string position takes startpos or fen <fen>, then moves <moves>");
+    send("info string position takes startpos or fen <fen>, then moves <moves>; position not "
+         "changed");
     return;
   }
   // Anything before "moves" that is no part of the position is ignored.
@@ -514,18 +514,19 @@ void position(const tokens& t, board* b) {
   clear_move_history();
 
   // 3. Replay the moves into the game record, so that repetitions and the
-  // fifty-move count hold in the search as in a game played move by move.
+  // fifty-move count hold in the search as in a game played move by move. An
+  // illegal move ends the line: the position is the one before it.
   tokens played;
   for (size_t i = at + 1; i < t.size(); i++) {
     move m{};
     if (!legal_move_text(t[i], b, &m)) {
-      send("info string illegal move %s, position refused", shown(t[i]).c_str());
+      send("info string illegal move %s, the position is the one before it", shown(t[i]).c_str());
       break;
     }
     store_game_move(b, &m);
     played.push_back(lower(t[i]));
   }
-  position_refused = at + 1 + played.size() < t.size();
+  position_refused = false;
 
   // 4. A position that does not continue the last one starts a new game.
   if (!same_game(fen, played)) new_game_clocks();

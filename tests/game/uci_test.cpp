@@ -169,7 +169,7 @@ TEST_F(Uci, PositionRebuildsTheGameOrKeepsWhatWasValid) {
        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "info string illegal FEN"},
       {{"position startpos moves e2e4 e7e5 e1e3 g1f3"},
        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
-       "info string illegal move e1e3, position refused"},
+       "info string illegal move e1e3, the position is the one before it"},
       {{"position startpos moves e2e4 0000"},
        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "info string illegal move 0000"},
       {{"position startpos moves e2e4", "position"},
@@ -526,14 +526,17 @@ TEST_F(Uci, GoLimitsAndSearchmovesAsGiven) {
 }
 
 // What the board's set-up refuses but chess allows is taken (impossible
-// castling rights dropped with a word, any clocks); a position still refused
-// leaves no position to search: go answers 0000 until the next position.
-TEST_F(Uci, RefusedPositionsNeverLeadToAMove) {
+// castling rights dropped with a word, any clocks); a FEN still refused keeps
+// the position before it, an illegal move the position before the move, and
+// go searches that. Only a line too long to read leaves no position: go
+// answers 0000 until the next position.
+TEST_F(Uci, RefusedPositionsKeepAPositionToSearch) {
+  const char* const before = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
   struct Case {
     const char* line;
     const char* info;      // expected info string, "" for none
-    const char* fen;       // the position taken, nullptr when refused
-    int countdown;         // fifty_move_countdown taken (when fen is set)
+    const char* fen;       // the position taken, nullptr: the one before the line
+    int countdown;         // fifty_move_countdown taken
   };
   const Case cases[] = {
       {"position fen 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1",
@@ -546,12 +549,15 @@ TEST_F(Uci, RefusedPositionsNeverLeadToAMove) {
       {"position fen 7k/8/8/8/8/8/8/KQ6 w - - 300 200", "", "7k/8/8/8/8/8/8/KQ6 w - - 99 200", -60},
       {"position fen 7k/8/8/8/8/8/8/KQ6 b - - 0 0", "", "7k/8/8/8/8/8/8/KQ6 b - - 0 1", 100},
       {"position fen 7k/8/8/8/8/8/8/KQ6 w - - 0", "", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", 100},
-      {"position fen 8/8/8/8/8/8/8/KQ6 w - - 0 1", "info string illegal FEN", nullptr, 0},
-      {"position fen 7k/8/8/8/8/8/8/KQ6 w - - x 1", "info string illegal FEN", nullptr, 0},
-      {"position startpos moves e2e4 e2e4", "info string illegal move e2e4, position refused\n",
-       nullptr, 0},
-      {"position fen", "info string illegal FEN", nullptr, 0},
-      {"position", "info string position takes startpos or fen", nullptr, 0},
+      {"position fen 8/8/8/8/8/8/8/KQ6 w - - 0 1", "info string illegal FEN", nullptr, 100},
+      {"position fen 7k/8/8/8/8/8/8/KQ6 w - - x 1", "info string illegal FEN", nullptr, 100},
+      {"position startpos moves e2e4 e2e4",
+       "info string illegal move e2e4, the position is the one before it\n", nullptr, 100},
+      {"position startpos moves e2e4 d7d5 e1e5 d2d4",
+       "info string illegal move e1e5, the position is the one before it\n",
+       "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 100},
+      {"position fen", "info string illegal FEN", nullptr, 100},
+      {"position", "info string position takes startpos or fen", nullptr, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -562,17 +568,12 @@ TEST_F(Uci, RefusedPositionsNeverLeadToAMove) {
     else
       EXPECT_EQ(out, "");
     const std::string answer = run("go depth 2");
-    if (c.fen) {
-      const std::vector<std::string> lines = text_lines(answer);
-      ASSERT_FALSE(lines.empty());
-      EXPECT_TRUE(legal_moves_from(b_, {bestmove_of(lines.back())})) << answer;
-      board want = game_board(c.fen);
-      want.fifty_move_countdown = static_cast<int8_t>(c.countdown);
-      EXPECT_TRUE(same_position(b_, want)) << out;
-    } else {
-      EXPECT_EQ(answer,
-                "info string no position: the last position line was refused\nbestmove 0000\n");
-    }
+    const std::vector<std::string> lines = text_lines(answer);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legal_moves_from(b_, {bestmove_of(lines.back())})) << answer;
+    board want = game_board(c.fen ? c.fen : before);
+    want.fifty_move_countdown = static_cast<int8_t>(c.countdown);
+    EXPECT_TRUE(same_position(b_, want)) << out;
   }
   // A line too long for the queue was a position line the engine could not read.
   run("position startpos moves e2e4");

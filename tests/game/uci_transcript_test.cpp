@@ -284,7 +284,7 @@ TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
   EXPECT_TRUE(only_uci_lines(got)) << got;
   const std::vector<std::string> want = {
       "info string illegal FEN, position not changed: rnbqkbnr/pppppppp/8/8 w KQkq - 0 1",
-      "info string illegal move a7a1, position refused",
+      "info string illegal move a7a1, the position is the one before it",
       "info string unknown command: hello there",
       "info string line too long (more than 16382 characters), ignored",
       "info string unknown option Hashes",
@@ -298,7 +298,8 @@ TEST(UciTranscript, BadInputIsAnsweredWithInfoString) {
     EXPECT_NE(at, std::string::npos) << w << "\n" << got;
     if (at == std::string::npos) break;
   }
-  // The interface's position is not the engine's: no move is searched for it.
+  // The line too long to read was a position the engine does not have: no
+  // move is searched for it.
   EXPECT_NE(got.find("info string no position: the last position line was refused\nbestmove 0000\n"),
             std::string::npos)
       << got;
