@@ -39,25 +39,29 @@ void illegal_move(const char* text) {
   write_log(logged);
 }
 
-// Parses text as a move of b, coordinate form first; 1 legal, 0 illegal, -1 no move.
-int read_move(const char* text, board* b, move* m) {
-  char copy[100];
-  snprintf(copy, sizeof copy, "%s", text);
-  if (copy[0] == '\0' || (!parse_coordinate_move(copy, b, m) && !parse_san(copy, b, m))) return -1;
-  return !in_check(b, 1 - b->side_to_move) && is_legal_move(m, b) == 1 ? 1 : 0;
-}
-
-// A coordinate move whose from-square holds none of the mover's pieces, or
-// whose promotion letter is no piece: illegal here, known without the reader
-// (which would print its own complaint and hand the line on).
-bool coordinate_move_from_nothing(const char* t, const board& b) {
+// A coordinate move the reader would refuse with a complaint of its own (and
+// a board): no piece of the mover on its from-square, a promotion without a
+// piece or with a letter that is none. Illegal here, known without it.
+bool unreadable_coordinate_move(const char* t, const board& b) {
   const size_t n = strlen(t);
   if ((n != 4 && n != 5) || t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8' || t[2] < 'a' ||
       t[2] > 'h' || t[3] < '1' || t[3] > '8')
     return false;
   const int from = (t[0] - 'a') + 8 * ('8' - t[1]);
+  const int to = (t[2] - 'a') + 8 * ('8' - t[3]);
   if (!(b.all_pieces[b.side_to_move] & (1ULL << from))) return true;
+  const bool promoting = b.boardarr[from] == PAWN && (to < 8 || to >= 56);
+  if (promoting && n != 5) return true;
   return n == 5 && !strchr("qrbnQRBN", t[4]);
+}
+
+// Parses text as a move of b, coordinate form first; 1 legal, 0 illegal, -1 no move.
+int read_move(const char* text, board* b, move* m) {
+  char copy[100];
+  snprintf(copy, sizeof copy, "%s", text);
+  if (unreadable_coordinate_move(copy, *b)) return 0;
+  if (copy[0] == '\0' || (!parse_coordinate_move(copy, b, m) && !parse_san(copy, b, m))) return -1;
+  return !in_check(b, 1 - b->side_to_move) && is_legal_move(m, b) == 1 ? 1 : 0;
 }
 
 bool searchable(board* b) { return !in_check(b, 1 - b->side_to_move) && has_legal_move(b); }
@@ -140,7 +144,7 @@ bool analysis_line(char* line) {
     const char* text = strncmp(line, "usermove ", 9) == 0 ? line + 9 : line;
     board root = analysis_board;
     move m{};
-    if (!coordinate_move_from_nothing(text, root) && read_move(text, &root, &m) != 0) return false;
+    if (read_move(text, &root, &m) != 0) return false;
     illegal_move(text);
   }
   return true;

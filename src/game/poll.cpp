@@ -84,7 +84,7 @@ void opponent_move(const move& m) {
       stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED | SEARCH_PREDICTION_MISSED);
     }
   } else {
-    printf("Opponent moved while finding move to ponder, aborting search.");
+    printf("Opponent moved while finding move to ponder, aborting search.\n");
     stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
   }
 }

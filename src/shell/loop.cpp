@@ -84,13 +84,15 @@ void command_loop() {
     }
 
     // 1. Ponder on the opponent's time, or analyse; at the console not while a line waits,
-    // which the search would only stop for at once.
-    const bool console_line_waiting =
-        !xboard_mode && !uci_mode && input_ready.load(std::memory_order_acquire);
+    // which the search would only stop for at once. An analysis neither: the
+    // loop answers the waiting lines as well, and a line after them (quit) must
+    // not find the first depths of a new analysis printed before it.
+    const bool line_waiting = input_ready.load(std::memory_order_acquire);
+    const bool console_line_waiting = !xboard_mode && !uci_mode && line_waiting;
     if (ponder_wanted(state, game_board) && !console_line_waiting)
       engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
                   state.ponder_done);
-    else if (analysis_wanted())
+    else if (analysis_wanted() && !line_waiting)
       run_analysis(&game_board);
 
     // 2. Wait for a line, or for the end of input; after a successful ponder the

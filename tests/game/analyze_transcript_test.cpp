@@ -172,15 +172,32 @@ TEST(AnalyzeTranscript, QuitAndTheEndOfAnAnalysis) {
     ASSERT_NE(at, std::string::npos) << s.output();
     s.send("ping 1");
     s.send(".");
+    // A move from an empty square, answered once.
+    s.send("e4e5");
     s.send("ping 2");
     const size_t pong = s.expect("pong 2\n", at);
     ASSERT_NE(pong, std::string::npos) << s.output();
     std::smatch m;
     const std::string after = s.output().substr(at);
-    EXPECT_TRUE(std::regex_search(after, m, std::regex("\nstat01: \\d+ \\d+ \\d+ 0 17 a1a8\n")))
+    EXPECT_TRUE(std::regex_search(after, m, std::regex("\nstat01: \\d+ \\d+ \\d+ 0 17 a1a8\n"
+                                                       "Illegal move: e4e5\npong 2\n")))
         << after;
     s.send("quit");
     EXPECT_EQ(s.finish(), 0);
+  }
+  {
+    // ".", "exit" and "quit" all at once: the answer to ".", and no new
+    // analysis begins before "quit" ends the run.
+    engine_session s;
+    for (const char* line : {"xboard", "new", "post", "analyze"}) s.send(line);
+    thinking_line t;
+    ASSERT_NE(wait_depth(s, 0, 4, &t), std::string::npos) << s.output();
+    s.send(".\nexit\nquit");
+    EXPECT_EQ(s.finish(), 0);
+    const std::string out = s.output();
+    const size_t stat = out.find("\nstat01: ");
+    ASSERT_NE(stat, std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.find('\n', stat + 1)), "\nInput thread exited gracefully.\n") << out;
   }
 }
 

@@ -840,6 +840,96 @@ std::vector<thinking> thinking_lines(const std::string& out, std::vector<size_t>
 
 }  // namespace
 
+// MultiPV: each depth shows its best N moves, best first, each line legal;
+// the options are offered with the feature line and a bad value is refused.
+TEST(XboardTranscript, MultiPvLinesAndClearHash) {
+  const char* const fen = "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7";
+  engine_session s;
+  for (const char* line : {"xboard", "protover 2", "new", "easy", "post", "option MultiPV=0",
+                           "option MultiPV=257", "option MultiPV=3", "option Clear Hash", "force"})
+    s.send(line);
+  s.send(std::string("setboard ") + fen);
+  s.send("sd 5");
+  s.send("go");
+  ASSERT_NE(s.expect("\nmove "), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_TRUE(contains(out, "Error (invalid argument): option MultiPV=0\n"
+                            "Error (invalid argument): option MultiPV=257\n"))
+      << out;
+  EXPECT_FALSE(contains(out, "Error (unknown option)")) << out;
+  std::vector<size_t> before_move;
+  const std::vector<thinking> lines = thinking_lines(out, &before_move);
+  ASSERT_EQ(before_move.size(), 1u);
+  for (int depth = 2; depth <= 5; depth++) {
+    SCOPED_TRACE(depth);
+    std::vector<thinking> of_depth;
+    for (size_t i = 0; i < before_move[0]; i++)
+      if (lines[i].depth == depth) of_depth.push_back(lines[i]);
+    // A final line for the move played may follow the last depth's three.
+    ASSERT_GE(of_depth.size(), 3u) << out;
+    std::set<std::string> firsts;
+    for (size_t k = 0; k < 3; k++) {
+      EXPECT_TRUE(legal_game(fen, of_depth[k].line)) << out;
+      EXPECT_EQ(of_depth[k].line.size(), static_cast<size_t>(depth)) << out;
+      if (k > 0) {
+        EXPECT_LE(of_depth[k].score, of_depth[k - 1].score) << out;
+      }
+      firsts.insert(of_depth[k].line[0]);
+    }
+    EXPECT_EQ(firsts.size(), 3u) << out;
+  }
+}
+
+// "bk": the book's moves of the game's position with their share of the
+// entries, each line beginning with a blank, then an empty line; idle, while
+// pondering and in an analysis.
+TEST(XboardTranscript, BookMovesOfThePosition) {
+  engine_session s("e2e4e7e5g1f3\ne2e4c7c5\nd2d4d7d5\ne2e4e7e5f1c4\n");
+  for (const char* line : {"xboard", "new", "bk", "force", "e2e4", "bk", "e7e5", "bk", "g1f3", "bk"})
+    s.send(line);
+  s.send("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  s.send("bk");
+  size_t at = s.expect("A   B   C");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  ASSERT_NE(s.expect(" no book moves\n\n", at), std::string::npos) << s.output();
+  // During an analysis of the start position.
+  for (const char* line : {"new", "post", "analyze"}) s.send(line);
+  at = s.expect("\n3 ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("bk");
+  ASSERT_NE(s.expect(" e2e4 75%\n d2d4 25%\n\n", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  // After 1. e4 e5 Nf3 no entry goes on.
+  EXPECT_TRUE(contains(out, "\n e2e4 75%\n d2d4 25%\n\nOpponent's move: move e2e4\n e7e5 67%\n"
+                            " c7c5 33%\n\nOpponent's move: move e7e5\n g1f3 50%\n f1c4 50%\n\n"
+                            "Opponent's move: move g1f3\n no book moves\n\n"))
+      << out;
+  EXPECT_FALSE(contains(out, "Error (unknown command): bk")) << out;
+}
+
+// The opponent moving while the engine looks for the move to predict ends
+// that search with its own line; the clock stands still, so only the move can.
+TEST(XboardTranscript, OpponentMovesWhileTheMoveToPredictIsSought) {
+  engine_session s("", true);
+  for (const char* line : {"xboard", "new", "hard", "st 1", "e2e4"}) s.send(line);
+  ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
+  s.set_clock(100000);
+  const size_t finding = s.expect("time for finding move to ponder: ");
+  ASSERT_NE(finding, std::string::npos) << s.output();
+  s.send("d2d4");
+  ASSERT_NE(s.expect("Opponent moved while finding move to ponder, aborting search.\n"
+                     "Opponent's move: move d2d4\n",
+                     finding),
+            std::string::npos)
+      << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+}
+
 // While the engine thinks on the opponent's time its thinking lines are its
 // own: the search for the move to predict shows that move in parentheses with
 // the score from the engine's side, and the ponder search shows the predicted
@@ -913,78 +1003,6 @@ TEST(XboardTranscript, LastThinkingLineIsTheMovePlayed) {
     ASSERT_FALSE(last.line.empty());
     EXPECT_EQ(last.line[0], moves[i]) << out;
   }
-}
-
-
-// MultiPV: each depth shows its best N moves, best first, each line legal;
-// the options are offered with the feature line and a bad value is refused.
-TEST(XboardTranscript, MultiPvLinesAndClearHash) {
-  const char* const fen = "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7";
-  engine_session s;
-  for (const char* line : {"xboard", "protover 2", "new", "easy", "post", "option MultiPV=0",
-                           "option MultiPV=257", "option MultiPV=3", "option Clear Hash", "force"})
-    s.send(line);
-  s.send(std::string("setboard ") + fen);
-  s.send("sd 5");
-  s.send("go");
-  ASSERT_NE(s.expect("\nmove "), std::string::npos) << s.output();
-  s.send("quit");
-  EXPECT_EQ(s.finish(), 0);
-  const std::string out = s.output();
-  EXPECT_TRUE(contains(out, "Error (invalid argument): option MultiPV=0\n"
-                            "Error (invalid argument): option MultiPV=257\n"))
-      << out;
-  EXPECT_FALSE(contains(out, "Error (unknown option)")) << out;
-  std::vector<size_t> before_move;
-  const std::vector<thinking> lines = thinking_lines(out, &before_move);
-  ASSERT_EQ(before_move.size(), 1u);
-  for (int depth = 2; depth <= 5; depth++) {
-    SCOPED_TRACE(depth);
-    std::vector<thinking> of_depth;
-    for (size_t i = 0; i < before_move[0]; i++)
-      if (lines[i].depth == depth) of_depth.push_back(lines[i]);
-    // A final line for the move played may follow the last depth's three.
-    ASSERT_GE(of_depth.size(), 3u) << out;
-    std::set<std::string> firsts;
-    for (size_t k = 0; k < 3; k++) {
-      EXPECT_TRUE(legal_game(fen, of_depth[k].line)) << out;
-      EXPECT_EQ(of_depth[k].line.size(), static_cast<size_t>(depth)) << out;
-      if (k > 0) {
-        EXPECT_LE(of_depth[k].score, of_depth[k - 1].score) << out;
-      }
-      firsts.insert(of_depth[k].line[0]);
-    }
-    EXPECT_EQ(firsts.size(), 3u) << out;
-  }
-}
-
-// "bk": the book's moves of the game's position with their share of the
-// entries, each line beginning with a blank, then an empty line; idle, while
-// pondering and in an analysis.
-TEST(XboardTranscript, BookMovesOfThePosition) {
-  engine_session s("e2e4e7e5g1f3\ne2e4c7c5\nd2d4d7d5\ne2e4e7e5f1c4\n");
-  for (const char* line : {"xboard", "new", "bk", "force", "e2e4", "bk", "e7e5", "bk", "g1f3", "bk"})
-    s.send(line);
-  s.send("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  s.send("bk");
-  size_t at = s.expect("A   B   C");
-  ASSERT_NE(at, std::string::npos) << s.output();
-  ASSERT_NE(s.expect(" no book moves\n\n", at), std::string::npos) << s.output();
-  // During an analysis of the start position.
-  for (const char* line : {"new", "post", "analyze"}) s.send(line);
-  at = s.expect("\n3 ", at);
-  ASSERT_NE(at, std::string::npos) << s.output();
-  s.send("bk");
-  ASSERT_NE(s.expect(" e2e4 75%\n d2d4 25%\n\n", at), std::string::npos) << s.output();
-  s.send("quit");
-  EXPECT_EQ(s.finish(), 0);
-  const std::string out = s.output();
-  // After 1. e4 e5 Nf3 no entry goes on.
-  EXPECT_TRUE(contains(out, "\n e2e4 75%\n d2d4 25%\n\nOpponent's move: move e2e4\n e7e5 67%\n"
-                            " c7c5 33%\n\nOpponent's move: move e7e5\n g1f3 50%\n f1c4 50%\n\n"
-                            "Opponent's move: move g1f3\n no book moves\n\n"))
-      << out;
-  EXPECT_FALSE(contains(out, "Error (unknown command): bk")) << out;
 }
 
 // Every line received goes to log.info in the order received, also those the
