@@ -15,6 +15,7 @@
 
 std::atomic<int> input_ready{0};
 std::atomic<int> input_closed{0};
+void (*input_exhausted_between_loads)() = nullptr;
 
 namespace {
 

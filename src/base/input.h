@@ -73,11 +73,16 @@ void input_end();
 // Forgets every waiting line and the end of input (tests, and a fresh loop).
 void input_reset();
 
+// Tests only: runs between the two loads of input_exhausted, where the
+// reader may queue its last line and end input.
+extern void (*input_exhausted_between_loads)();
+
 // True once every line has been taken and input has ended: the main thread,
 // when idle, then ends as after "quit".
 // The end of input is read first: the reader queues its last line before it
 // marks the end, so a line queued then is seen by the second load.
 inline bool input_exhausted() {
   if (input_closed.load(std::memory_order_acquire) == 0) return false;
+  if (input_exhausted_between_loads) input_exhausted_between_loads();
   return input_ready.load(std::memory_order_acquire) == 0;
 }

@@ -432,6 +432,7 @@ int iterative_deepening(board* b, root_move_entry* caller_list, int count, int d
     if (helper_pass) {
       // The helper's scores stand for the whole list, its depth for ours.
       search_aborted = 0;
+      helper_passes_taken++;
       depth = take_helper_pass(list.data(), move_lines.data(), static_cast<int>(list.size()));
       draw_counter = -depth;
       best_so_far = -MATE_SCORE;

@@ -15,6 +15,7 @@ int64_t ebf_nodes_earlier = 0;
 int thinking_searches = 0;
 int depth_total = 0;
 int aborted_searches = 0;
+int helper_passes_taken = 0;
 int vain_thinking_ms = 0;
 int well_used_ponder_ms = 0;
 int successful_predictions = 0;

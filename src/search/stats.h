@@ -21,6 +21,7 @@ extern int64_t ebf_nodes_earlier;
 extern int thinking_searches;
 extern int depth_total;
 extern int aborted_searches;
+extern int helper_passes_taken;  // depths the main thread took from a helper
 extern int vain_thinking_ms;
 extern int well_used_ponder_ms;
 extern int successful_predictions;  // counted by the engine turn

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "game/analyze.h"
 #include "game_fixture.h"
+#include "search/hash.h"
+#include "search/iterate.h"
+#include "search/picker.h"
+#include "search/state.h"
 #include "support/game_driver.h"
 
 namespace {
@@ -233,3 +239,42 @@ TEST(AnalyzeTranscript, AnalyzeWhileTheEnginePonders) {
   EXPECT_EQ(out.find("Error (unknown command)"), std::string::npos) << out;
   EXPECT_EQ(out.find("\nmove ", moved), std::string::npos) << out;
 }
+
+// The moves-left field of "." counts the root moves the depth under way has
+// still to search: asked (in-process, from the search's own input poll) once
+// three of the twenty moves of depth 4 or deeper are done.
+TEST(AnalyzeStat, MovesLeftAreThoseStillToSearch) {
+  game_test_reset();
+  if (!transposition_table) {
+    testing::internal::CaptureStdout();
+    alloc_hash_tables();
+    testing::internal::GetCapturedStdout();
+  }
+  if (!thread_state.killer_table) alloc_killer_table(40);
+  board b = game_board(START);
+  static int searched, left;
+  searched = -1;
+  const search_poll_hook saved_poll = search_input_poll;
+  const int saved_xboard = xboard_mode;
+  search_input_poll = [](board*) {
+    if (searched >= 0 || iteration_counter < 4 || moves_searched_this_pass < 3) return;
+    searched = moves_searched_this_pass;
+    left = root_legal_moves - searched;
+    print_analysis_stat();
+    search_aborted = 1;
+    search_state = SEARCH_ABORTED | SEARCH_INPUT_DEFERRED;
+  };
+  xboard_mode = 1;
+  analyze_mode = 1;
+  testing::internal::CaptureStdout();
+  run_analysis(&b);
+  const std::string out = testing::internal::GetCapturedStdout();
+  analyze_mode = 0;
+  xboard_mode = saved_xboard;
+  search_input_poll = saved_poll;
+  ASSERT_GE(searched, 3) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("stat01: \\d+ \\d+ \\d+ (\\d+) 20 [a-h][1-8][a-h][1-8]\n"))) << out;
+  EXPECT_EQ(std::stoi(m[1]), left) << out;
+}
+

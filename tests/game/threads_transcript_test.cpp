@@ -65,6 +65,32 @@ TEST(ThreadsTranscript, UciSearchesWithThreadsAndSmallTables) {
       << got;
 }
 
+// Hash and Clear Hash during a four-thread search wait for its end: the
+// tables stay under the running threads (the program would read freed
+// memory otherwise), the search goes on to further depths, and the new size
+// holds for the next search.
+TEST(ThreadsTranscript, HashChangedDuringASearchWaitsForItsEnd) {
+  engine_session s;
+  for (const char* line : {"uci", "setoption name Threads value 4", "position startpos", "go infinite"})
+    s.send(line);
+  size_t at = s.expect("info depth ");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("setoption name Hash value 3");
+  s.send("setoption name Clear Hash");
+  for (int i = 0; i < 2; i++) {
+    at = s.expect("info depth ", at);
+    ASSERT_NE(at, std::string::npos) << s.output();
+  }
+  s.send("stop");
+  at = s.expect("bestmove ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* line : {"isready", "position startpos moves e2e4", "go depth 6"}) s.send(line);
+  ASSERT_NE(s.expect("bestmove ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_FALSE(contains(after(s.output(), "uciok\n"), "info string")) << s.output();
+}
+
 // "quit" during an infinite search with eight threads ends the run (a hang
 // would fail on the driver's safety timeout, not on speed).
 TEST(ThreadsTranscript, QuitEndsAnEightThreadSearch) {

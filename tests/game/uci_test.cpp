@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "game/result.h"
 #include "game/uci.h"
 #include "game_fixture.h"
+#include "support/search_fixture.h"
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/state.h"
@@ -409,6 +411,61 @@ TEST_F(Uci, MultiPvLines) {
   run("position startpos moves e2e4");
   const std::string one = run("go depth 3");
   EXPECT_EQ(one.find("multipv"), std::string::npos) << one;
+}
+
+// Every line of several carries the exact score of its move: in this king
+// and queen ending each of the three lines says "mate N", and plain minimax
+// over the legal moves agrees that its move mates in N and not sooner.
+TEST_F(Uci, MultiPvMatesAreExactOnEveryLine) {
+  const char* const fen = "7k/8/6K1/8/8/8/Q7/8 w - - 0 1";
+  run(std::string("position fen ") + fen);
+  run("setoption name MultiPV value 3");
+  const std::regex mate_line("info depth \\d+ .*multipv (\\d) score mate (\\d+) .* pv ([a-h1-8]{4}).*");
+  std::map<int, std::pair<int, std::string>> last;  // line: mate in n, move (of the last depth)
+  for (const std::string& line : text_lines(run("go depth 7"))) {
+    std::smatch m;
+    if (std::regex_match(line, m, mate_line)) last[std::stoi(m[1])] = {std::stoi(m[2]), m[3]};
+  }
+  run("setoption name MultiPV value 1");
+  ASSERT_EQ(last.size(), 3u);
+  for (const auto& [k, shown] : last) {
+    SCOPED_TRACE(shown.second);
+    board at = game_board(fen);
+    char text[16];
+    snprintf(text, sizeof text, "%s", shown.second.c_str());
+    move m{};
+    ASSERT_TRUE(parse_coordinate_move(text, &at, &m));
+    EXPECT_TRUE(move_forces_mate(&at, m, shown.first));
+    if (shown.first > 1) {
+      EXPECT_FALSE(move_forces_mate(&at, m, shown.first - 1));
+    }
+  }
+}
+
+// A weakened level keeps the move its draw chose, also with several lines:
+// over ten searches it plays something else than line 1 at least once.
+TEST_F(Uci, MultiPvAtAWeakenedLevelPlaysTheLevelsMove) {
+  run("setoption name UCI_LimitStrength value true");
+  run("setoption name UCI_Elo value 1000");
+  run("setoption name MultiPV value 3");
+  int other = 0;
+  for (int i = 0; i < 10; i++) {
+    run("position startpos moves e2e4");
+    // Line 1 of the last depth (the one a line 2 follows: the last word on
+    // the search repeats the move played as line 1).
+    std::string first, line_1;
+    std::string best;
+    for (const std::string& line : text_lines(run("go depth 3"))) {
+      if (line.find(" multipv 1 ") != std::string::npos) line_1 = words_after(line, "pv")[0];
+      if (line.find(" multipv 2 ") != std::string::npos) first = line_1;
+      if (line.rfind("bestmove ", 0) == 0) best = line.substr(9, 4);
+    }
+    ASSERT_FALSE(first.empty());
+    if (best != first) other++;
+  }
+  run("setoption name MultiPV value 1");
+  run("setoption name UCI_LimitStrength value false");
+  EXPECT_GT(other, 0);
 }
 
 // The lines after the first carry exact scores, not the bounds a search for

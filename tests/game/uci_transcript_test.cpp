@@ -1,6 +1,7 @@
 // The real program driven through standard input in UCI mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -51,6 +52,17 @@ std::string after_start(const std::string& out) {
   return ::testing::AssertionSuccess();
 }
 
+// Waits for a depth line of depth or deeper after from: with helpers the
+// main thread may take a helper's deeper depth and skip one. Answers the
+// position after "info depth ", npos on a hang.
+size_t expect_depth(engine_session& s, int depth, size_t from = 0) {
+  for (;;) {
+    from = s.expect("info depth ", from);
+    if (from == std::string::npos || s.expect(" ", from) == std::string::npos) return std::string::npos;
+    if (std::atoi(s.output().c_str() + from) >= depth) return from;
+  }
+}
+
 int count_of(const std::string& text, const std::string& line_start) {
   int n = 0;
   for (const std::string& l : text_lines(text)) n += l.rfind(line_start, 0) == 0;
@@ -71,6 +83,14 @@ bool legal_in(const char* fen, const std::vector<std::string>& moves) {
 }
 
 }  // namespace
+
+// The transcripts of games (UciGame) run with one thread and with four.
+class UciGame : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { engine_threads = GetParam(); }
+  void TearDown() override { engine_threads = 1; }
+};
+INSTANTIATE_TEST_SUITE_P(Threads, UciGame, testing::Values(1, 4));
 
 TEST(UciTranscript, HandshakeOptionsAndQuit) {
   int status = -1;
@@ -126,12 +146,12 @@ TEST(UciTranscript, GoWithoutPositionAndLongPositionLines) {
   EXPECT_TRUE(legal_in(START, played)) << out;
 }
 
-TEST(UciTranscript, IsreadyDuringASearchAndStopDuringInfinite) {
+TEST_P(UciGame, IsreadyDuringASearchAndStopDuringInfinite) {
   engine_session s;
   s.send("uci");
   s.send("position startpos moves e2e4 e7e5");
   s.send("go infinite");
-  size_t at = s.expect("info depth 3 ");
+  size_t at = expect_depth(s, 3);
   ASSERT_NE(at, std::string::npos);
   s.send("isready");
   at = s.expect("readyok\n", at);
@@ -153,7 +173,7 @@ TEST(UciTranscript, IsreadyDuringASearchAndStopDuringInfinite) {
 
 // go ponder: no bestmove until ponderhit (then the search finishes on its
 // clock) or stop (at once).
-TEST(UciTranscript, PonderhitAndStopDuringPonder) {
+TEST_P(UciGame, PonderhitAndStopDuringPonder) {
   for (const char* ending : {"ponderhit", "stop"}) {
     SCOPED_TRACE(ending);
     engine_session s;
@@ -161,7 +181,7 @@ TEST(UciTranscript, PonderhitAndStopDuringPonder) {
     s.send("setoption name Ponder value true");
     s.send("position startpos moves e2e4 e7e5 g1f3");
     s.send("go ponder wtime 2000 btime 2000 winc 0 binc 0");
-    size_t at = s.expect("info depth 4 ");
+    size_t at = expect_depth(s, 4);
     ASSERT_NE(at, std::string::npos);
     s.send("isready");
     at = s.expect("readyok\n", at);
@@ -180,7 +200,7 @@ TEST(UciTranscript, PonderhitAndStopDuringPonder) {
 
 // A search that ends by itself (one legal move; a mate found) still holds its
 // bestmove back until stop or ponderhit in infinite and ponder mode.
-TEST(UciTranscript, EarlyEndHoldsTheAnswerBack) {
+TEST_P(UciGame, EarlyEndHoldsTheAnswerBack) {
   struct Case {
     const char* fen;
     const char* go;
@@ -198,7 +218,7 @@ TEST(UciTranscript, EarlyEndHoldsTheAnswerBack) {
     s.send("uci");
     s.send(std::string("position fen ") + c.fen);
     s.send(c.go);
-    size_t at = s.expect("info depth 2 ");
+    size_t at = expect_depth(s, 2);
     ASSERT_NE(at, std::string::npos);
     s.send("isready");
     at = s.expect("readyok\n", at);
@@ -213,7 +233,7 @@ TEST(UciTranscript, EarlyEndHoldsTheAnswerBack) {
 
 // Every go parameter the real program takes, one search each, one bestmove
 // each (each waited for: the end of input would stop a search at once).
-TEST(UciTranscript, GoParameters) {
+TEST_P(UciGame, GoParameters) {
   const char* const lines[] = {
       "position fen k7/8/2K5/8/8/8/8/7R w - - 0 1\ngo mate 2",
       "position startpos\ngo movetime 200",
@@ -355,7 +375,7 @@ TEST(UciTranscript, BookOnlyForTimedMoves) {
 
 // A ponder miss (the last move differs from the one pondered on) is the same
 // game: a book left stays left, it is not a new game.
-TEST(UciTranscript, PonderMissKeepsTheGame) {
+TEST_P(UciGame, PonderMissKeepsTheGame) {
   engine_session s("e2e4e7e5g1f3b8c6\n");
   s.send("uci");
   s.send("position startpos moves e2e4 e7e5 g1f3 g8f6");
@@ -372,7 +392,7 @@ TEST(UciTranscript, PonderMissKeepsTheGame) {
   ASSERT_FALSE(other.empty()) << s.output();
   s.send(game + " " + guess);
   s.send("go ponder wtime 20000 btime 20000");
-  at = s.expect("info depth 2 ", at);
+  at = expect_depth(s, 2, at);
   ASSERT_NE(at, std::string::npos);
   s.send("stop");
   at = s.expect("bestmove ", at);
@@ -389,7 +409,7 @@ TEST(UciTranscript, PonderMissKeepsTheGame) {
 
 // The end of input ends the run as "quit" does: a bestmove held back (an
 // infinite search that ended by itself, before its first poll) is sent.
-TEST(UciTranscript, EndOfInputSendsAHeldBackBestmove) {
+TEST_P(UciGame, EndOfInputSendsAHeldBackBestmove) {
   for (const char* fen : {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "7k/8/8/8/8/8/6q1/K7 w - - 0 1"}) {
     SCOPED_TRACE(fen);
     int status = -1;
@@ -404,7 +424,7 @@ TEST(UciTranscript, EndOfInputSendsAHeldBackBestmove) {
 
 // MultiPV 3 in the searches an analysing GUI starts: infinite until stop,
 // ponder until ponderhit, and searchmoves (two moves: two lines).
-TEST(UciTranscript, MultiPvWithInfinitePonderAndSearchmoves) {
+TEST_P(UciGame, MultiPvWithInfinitePonderAndSearchmoves) {
   struct Case {
     const char* go;
     const char* ending;

@@ -66,6 +66,14 @@ bool contains(const std::string& out, const std::string& text) {
 
 }  // namespace
 
+// The transcripts of games (XboardGame) run with one thread and with four.
+class XboardGame : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { engine_threads = GetParam(); }
+  void TearDown() override { engine_threads = 1; }
+};
+INSTANTIATE_TEST_SUITE_P(Threads, XboardGame, testing::Values(1, 4));
+
 TEST(XboardTranscript, HandshakeAndIdleCommands) {
   int status = -1;
   const std::string out = run_engine(
@@ -134,7 +142,7 @@ TEST(XboardTranscript, LogsEveryLineAndTheSettings) {
     EXPECT_TRUE(contains(log, text)) << log;
 }
 
-TEST(XboardTranscript, NewGoPlaysALegalMoveAndPondersAfterIt) {
+TEST_P(XboardGame, NewGoPlaysALegalMoveAndPondersAfterIt) {
   engine_session s;
   for (const char* line : {"xboard", "new", "sd 3", "e2e4"}) s.send(line);
   const size_t moved = s.expect("\nmove ");
@@ -153,7 +161,7 @@ TEST(XboardTranscript, NewGoPlaysALegalMoveAndPondersAfterIt) {
   EXPECT_TRUE(contains(s.read_file("log.info"), "predicted opponent move: move "));
 }
 
-TEST(XboardTranscript, BlackWaitsForWhiteAndAnswers) {
+TEST_P(XboardGame, BlackWaitsForWhiteAndAnswers) {
   engine_session s;
   for (const char* line : {"xboard", "easy", "new", "sd 2", "black", "go", "ping 1"}) s.send(line);
   ASSERT_NE(s.expect("pong 1\n"), std::string::npos);
@@ -171,7 +179,7 @@ TEST(XboardTranscript, BlackWaitsForWhiteAndAnswers) {
   EXPECT_TRUE(contains(s.read_file("log.info"), "(opening = e2e4)")) << s.read_file("log.info");
 }
 
-TEST(XboardTranscript, ForceModeRecordsMovesThenGoTakesOver) {
+TEST_P(XboardGame, ForceModeRecordsMovesThenGoTakesOver) {
   engine_session s;
   for (const char* line : {"xboard", "easy", "new", "force", "e2e4", "e7e5", "e1e3", "sd 2", "go"})
     s.send(line);
@@ -249,7 +257,7 @@ TEST(XboardTranscript, StopsBeforeTheFirstDepthStillPlayLegalMoves) {
   }
 }
 
-TEST(XboardTranscript, LinesDuringTheEngineSearch) {
+TEST_P(XboardGame, LinesDuringTheEngineSearch) {
   // "easy": the line waits until the engine has moved and is then taken as the next move.
   {
     engine_session s;
@@ -288,7 +296,7 @@ TEST(XboardTranscript, LinesDuringTheEngineSearch) {
   }
 }
 
-TEST(XboardTranscript, CommandsDuringPondering) {
+TEST_P(XboardGame, CommandsDuringPondering) {
   engine_session s;
   for (const char* line : {"xboard", "new", "st 1", "e2e4"}) s.send(line);
   const size_t predicted = s.expect("predicted opponent move: move ");
@@ -306,7 +314,7 @@ TEST(XboardTranscript, CommandsDuringPondering) {
 
 // The interface's ponder check box sends "easy" or "hard" at any time, also
 // while the engine searches: the setting is taken, never refused as unknown.
-TEST(XboardTranscript, PonderSwitchedDuringASearch) {
+TEST_P(XboardGame, PonderSwitchedDuringASearch) {
   // "easy" on the opponent's time ends the ponder search; the game goes on.
   {
     engine_session s;
@@ -344,7 +352,7 @@ TEST(XboardTranscript, PonderSwitchedDuringASearch) {
   }
 }
 
-TEST(XboardTranscript, OpponentPlaysThePredictedMoveOrAnother) {
+TEST_P(XboardGame, OpponentPlaysThePredictedMoveOrAnother) {
   for (int hit : {1, 0}) {
     engine_session s;
     for (const char* line : {"xboard", "new", "st 1", "e2e4"}) s.send(line);
@@ -380,7 +388,7 @@ TEST(XboardTranscript, OpponentPlaysThePredictedMoveOrAnother) {
 // The opponent moves the predicted piece, but to another square: a miss, not
 // a hit. After Rf8+ Rxf8 (forced) the prediction is Nxe5, winning the queen;
 // the knight goes to b4 instead, and the queen mates on e1.
-TEST(XboardTranscript, PredictionMissedByTheToSquareOnly) {
+TEST_P(XboardGame, PredictionMissedByTheToSquareOnly) {
   const char* fen = "r6k/ppp3pp/8/4q3/8/3N4/PPP3PP/5RK1 w - - 0 1";
   engine_session s;
   for (const char* line : {"xboard", "new", "st 1"}) s.send(line);
@@ -436,7 +444,7 @@ std::vector<std::string> long_random_game(int half_moves) {
 
 }  // namespace
 
-TEST(XboardTranscript, LongGameReplayedInForceModeThenContinued) {
+TEST_P(XboardGame, LongGameReplayedInForceModeThenContinued) {
   const std::vector<std::string> game = long_random_game(230);
   // A book whose only line matches the game's first moves: it must not be followed.
   std::string book;
@@ -574,9 +582,39 @@ TEST(XboardTranscript, UndoAfterTheFiftyMoveCountBottomsOut) {
   EXPECT_TRUE(contains(out, "Opponent's move: move d8c8\n")) << out;
 }
 
+// A set-up position starts the game's record: a take-back stops there even
+// when the record before it leads to it (1. Nf3 Nf6, then the position after
+// it, whose key is the one the moves gave: White to move, no right lost).
+TEST(XboardTranscript, NoTakeBackBeforeTheSetUpPosition) {
+  const std::string out = after_start(
+      run_engine("xboard\nnew\nforce\ng1f3\ng8f6\n"
+                 "setboard rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2\nundo\ne2e4\nquit\n"));
+  EXPECT_TRUE(contains(out, "Error (no move to take back): undo\n")) << out;
+  EXPECT_TRUE(contains(out, "Opponent's move: move e2e4\n")) << out;
+}
+
+// The hint is for the position it was found in: the same position with
+// other castling rights (a key of its own, the same moves) gets none.
+TEST(XboardTranscript, HintOnlyForItsPosition) {
+  engine_session s;
+  // Black's only move is Kb8; White then mates.
+  for (const char* line : {"xboard", "easy", "new", "force", "setboard k7/8/2Q5/8/8/8/8/R3K2R b KQ - 0 1", "go"})
+    s.send(line);
+  size_t at = s.expect("move a8b8\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("hint");
+  at = s.expect("Hint: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* line : {"setboard 1k6/8/2Q5/8/8/8/8/R3K2R w - - 0 1", "hint", "ping 1"}) s.send(line);
+  ASSERT_NE(s.expect("pong 1\n", at), std::string::npos) << s.output();
+  EXPECT_EQ(s.output().find("Hint: ", at), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+}
+
 // "remove" in a game takes back the opponent's move and ours; we keep our colour,
 // and the game is in book again where it was: the book answers the new move.
-TEST(XboardTranscript, RemoveInAGameAndTheBookComesBack) {
+TEST_P(XboardGame, RemoveInAGameAndTheBookComesBack) {
   engine_session s("e2e4e7e5g1f3b8c6f1b5\n");
   for (const char* line : {"xboard", "easy", "new", "sd 2", "go"}) s.send(line);
   size_t at = s.expect("\nmove e2e4\n");
@@ -608,7 +646,7 @@ TEST(XboardTranscript, RemoveInAGameAndTheBookComesBack) {
 // "?" cuts the engine's own search short, also once a ponder hit made the
 // search ours; on the opponent's time it changes nothing. "hint" names the
 // move we ponder on.
-TEST(XboardTranscript, MoveNowAndHint) {
+TEST_P(XboardGame, MoveNowAndHint) {
   engine_session s;
   for (const char* line : {"xboard", "hard", "new", "st 10", "e2e4"}) s.send(line);
   ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
@@ -639,7 +677,7 @@ TEST(XboardTranscript, MoveNowAndHint) {
 
 // After a ponder hit the predicted move is the opponent's: a "force" that stops
 // the search leaves it on the board (three moves to take back) and plays nothing.
-TEST(XboardTranscript, ForceAfterAPonderHitKeepsTheOpponentsMove) {
+TEST_P(XboardGame, ForceAfterAPonderHitKeepsTheOpponentsMove) {
   engine_session s;
   for (const char* line : {"xboard", "hard", "new", "st 10", "e2e4"}) s.send(line);
   ASSERT_NE(s.expect("time per move: "), std::string::npos) << s.output();
@@ -665,7 +703,7 @@ TEST(XboardTranscript, ForceAfterAPonderHitKeepsTheOpponentsMove) {
 
 // A search stopped by a line that ends the game, sets up another position or
 // ends the run plays no move, with pondering or without.
-TEST(XboardTranscript, NoMoveAfterTheGameWasTakenAway) {
+TEST_P(XboardGame, NoMoveAfterTheGameWasTakenAway) {
   const char* stops[] = {"result 1/2-1/2 {Draw by repetition}", "force", "new",
                          "setboard 4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "quit"};
   for (const char* ponder : {"hard", "easy"})
@@ -687,7 +725,7 @@ TEST(XboardTranscript, NoMoveAfterTheGameWasTakenAway) {
 
 // The thinking line shows our line: a legal sequence from the position, the
 // best move first. Here Ra8 and Rd8 both mate: the line is one of them alone.
-TEST(XboardTranscript, ThinkingLineIsThePrincipalVariation) {
+TEST_P(XboardGame, ThinkingLineIsThePrincipalVariation) {
   struct Case {
     const char* fen;
     const char* depth;
@@ -732,7 +770,7 @@ TEST(XboardTranscript, ThinkingLineIsThePrincipalVariation) {
 // A "remove" that arrives while the engine thinks on its own move stops that
 // search without a move; the engine, to move again, plays in the position the
 // take-back left (or, with one move on the board, in the same one).
-TEST(XboardTranscript, RemoveDuringTheEngineSearch) {
+TEST_P(XboardGame, RemoveDuringTheEngineSearch) {
   // Without pondering the second move is sure to start a search of our own.
   for (bool two_moves : {true, false}) {
     SCOPED_TRACE(two_moves ? "two moves back" : "nothing to take back");

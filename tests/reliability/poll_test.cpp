@@ -41,6 +41,31 @@ outcome poll_with(int state, std::initializer_list<const char*> lines, bool clos
 // The line is always left for the command loop. On the opponent's time the
 // search must stop for it: no clock would end it, and a search that no longer
 // looks at input never saw a later line (it spun for ever).
+// The reader queues its last line and then ends input. The loop asks
+// whether input is exhausted with two loads; a reader that takes its last
+// steps between them must not make the loop end with that line unread.
+TEST(PollInput, TheLastLineIsNeverLostToTheEndOfInput) {
+  input_reset();
+  input_exhausted_between_loads = [] {
+    if (!input_closed.load()) {
+      input_push("last", 0);
+      input_end();
+    }
+  };
+  const bool exhausted = input_exhausted();
+  input_exhausted_between_loads = nullptr;
+  EXPECT_FALSE(exhausted && input_ready.load()) << "input ended with a line still waiting";
+  // Once the reader is done: exhausted only when no line waits.
+  input_reset();
+  input_push("last", 0);
+  input_end();
+  EXPECT_FALSE(input_exhausted());
+  input_reset();
+  input_end();
+  EXPECT_TRUE(input_exhausted());
+  input_reset();
+}
+
 TEST(PollInput, OverlongLineStopsASearchOnTheOpponentsTime) {
   for (int state : {SEARCH_FINDING_PONDER_MOVE, SEARCH_PONDERING}) {
     SCOPED_TRACE(state);

@@ -202,6 +202,20 @@ TEST(AlphaBeta, NullMoveConditions) {
   }
 }
 
+// A mate found after passing proves nothing (in zugzwang every real move may
+// spoil it): the null move then fails high with beta, never with the mate.
+// The table says the side given the move after the pass is mated.
+TEST(AlphaBeta, NullMoveMateFailsHighWithBeta) {
+  board b = search_position("r3k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1");
+  board passed = b;
+  make_null_move(&passed);
+  store_hash(20, &passed, nullptr, 0, EXACT, 3, 10 - MATE_SCORE);
+  move best{};
+  const uint64_t cutoffs = thread_state.null_move_cutoffs;
+  EXPECT_EQ(alpha_beta(&b, -1000, -999, 4, 1, 2, 0, 0, 0, 0, &best), -999);
+  EXPECT_EQ(thread_state.null_move_cutoffs - cutoffs, 1u);
+}
+
 // A queen up, the null move fails high at once: at ply 1 its reduction is a
 // ply smaller, so it reaches one more alpha-beta node (a second probe).
 TEST(AlphaBeta, NullMoveReductionIsSmallerAtPlyOne) {

@@ -196,7 +196,7 @@ int legal_moves(board* b, const std::vector<root_move_entry>& list) {
 int held_at = 0;
 int offered_up_to = 0;
 
-bool main_at_held_depth() { return helper_pass_wanted == held_at; }
+bool main_at_held_depth() { return helpers_running() && iteration_counter == held_at; }
 void let_the_helper_get_there() {
   release = offered_up_to;
   wait_until([] { return helper_pass_depth.load() >= offered_up_to; });
@@ -231,8 +231,10 @@ TEST(Threads, MainThreadTakesTheDepthAHelperCompletedFirst) {
     held_at = c.main_depth;
     offered_up_to = c.helper_depth;
     hold_main_thread(main_at_held_depth, let_the_helper_get_there);
+    const int taken = helper_passes_taken;
     const root_run r = run_root(&b, c.helper_depth, MODE_THINK);
     const uint32_t main_nodes = thread_state.nodes_searched;
+    EXPECT_EQ(helper_passes_taken - taken, 1);
     wait_for_helpers();
     set_clock_source(nullptr);
     ASSERT_TRUE(held_once);

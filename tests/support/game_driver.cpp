@@ -56,8 +56,12 @@ engine_session::~engine_session() {
   }
 }
 
+int engine_threads = 1;
+
 void engine_session::send(const std::string& line) {
   std::string l = line + "\n";
+  if (engine_threads > 1 && line == "xboard") l += "cores " + std::to_string(engine_threads) + "\n";
+  if (engine_threads > 1 && line == "uci") l += "setoption name Threads value " + std::to_string(engine_threads) + "\n";
   if (in_fd_ >= 0 && write(in_fd_, l.data(), l.size()) < 0) {
   }
 }

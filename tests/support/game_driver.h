@@ -3,6 +3,12 @@
 
 #include <string>
 
+// Search threads of the program each session starts: above 1, the line that
+// sets them follows the protocol's first line ("cores N" after "xboard",
+// the Threads option after "uci"), so a transcript runs as it is with more
+// threads.
+extern int engine_threads;
+
 class engine_session {
  public:
   // Starts the program in a new temporary directory; files are copied there first
