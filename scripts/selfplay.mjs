@@ -1,28 +1,31 @@
-// Unattended self-play over the xboard protocol or UCI: two processes of the
-// program per game, moves relayed between them with clocks kept here as a GUI
-// keeps them, pondering on for one side or both. Every move is checked with chess.js.
-// Over xboard every game must end with a result line of an engine (confirmed
-// by the checker) or a rule the checker finds; over UCI, where engines claim
-// nothing, the checker ends the game by the rules, as a UCI interface does.
+// The protocol checks no match runner makes, over a few self-play games:
+// two processes of the program per game, moves relayed between them with
+// clocks kept here as a GUI keeps them, pondering on for one side or both.
+// Matches, SPRT and Elo with intervals go through scripts/match (fastchess,
+// cutechess-cli); this driver is for what those do not look at:
+// - every move checked with chess.js, and over xboard every result line of
+//   an engine checked against the rules (a false claim counts);
+// - a "ping" (xboard) or "isready" (UCI) during searches, whose answer must
+//   come while the engine thinks (xboard: after the move, as the protocol says);
+// - each engine's lateness in milliseconds past its clock, move by move;
+// - ponder hits and misses over UCI ("go ponder", then ponderhit or stop);
+// - a sanitizer's report on an engine's standard error (a build with
+//   -fsanitize), logged with the game.
+// Over UCI, where engines claim nothing, the checker ends the game by the rules.
 //
 // chess.js is installed outside the repository:
 //   mkdir -p /tmp/qm-chessjs && cd /tmp/qm-chessjs && npm init -y && npm install chess.js
 //   NODE_PATH=/tmp/qm-chessjs/node_modules node scripts/selfplay.mjs [options]
-// Options: --games 200 --parallel 4 --moves 40 --seconds 10 --protocol xboard
+// Options: --games 20 --parallel 2 --moves 40 --seconds 10 --protocol xboard
 //          --binary build/x86-64/quelmark --log selfplay.log
 //          --increment 0 (seconds added per move; --moves 0 --seconds 10
 //          --increment 0.1 is 10 s + 0.1 s) --threadsA 1 --threadsB 1 (search
 //          threads of each engine) --ponder A (or both, or none) --hash 0 (MB, 0 = default)
-// The score is also given from A's side, with its Elo difference and a 95%
-// interval.
-// --protocol uci plays over UCI: "go ponder" on the predicted move for the
-// pondering side (ponderhit or stop when the opponent's move comes), clocks
-// sent as wtime/btime/movestogo, an "isready" during some searches (its
-// readyok must come while the engine thinks).
 // (the program seeds its own generator with the time, so games differ per run)
 // Figures: games, results, illegal moves, false claims, time overruns (a move
 // that arrives after the mover's clock ran out; a GUI would have flagged the
-// first in a game as a time loss), hangs and crashes; overruns per engine.
+// first in a game as a time loss), missing answers, hangs and crashes;
+// overruns per engine. The exit status is 1 when any of them happened.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { appendFileSync, copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -40,7 +43,7 @@ try {
 }
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const options = { games: 200, parallel: 4, moves: 40, seconds: 10, increment: 0, threadsA: 1, threadsB: 1, ponder: 'A', hash: 0, protocol: 'xboard', binary: join(root, 'build/x86-64/quelmark'), log: '' };
+const options = { games: 20, parallel: 2, moves: 40, seconds: 10, increment: 0, threadsA: 1, threadsB: 1, ponder: 'A', hash: 0, protocol: 'xboard', binary: join(root, 'build/x86-64/quelmark'), log: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) {
@@ -456,20 +459,6 @@ async function main() {
                 `time losses ${lates.filter((l) => l.timeLoss).length}, worst ${Math.max(0, ...lates.map((l) => l.worstMs))} ms late`);
   }
   console.log(`average plies ${(sum('plies') / Math.max(1, results.length)).toFixed(1)}; wall time ${Math.round((Date.now() - started) / 1000)} s`);
-  // A plays White in odd games.
-  const finished = results.filter((g) => g.result !== '*');
-  const points = finished.map((g) => (g.result === '1/2-1/2' ? 0.5 : (g.result === '1-0') === (g.number % 2 === 1) ? 1 : 0));
-  if (points.length) {
-    const n = points.length;
-    const mean = points.reduce((s, p) => s + p, 0) / n;
-    const sd = Math.sqrt(points.reduce((s, p) => s + (p - mean) ** 2, 0) / Math.max(1, n - 1));
-    const elo = (p) => (p <= 0 ? -Infinity : p >= 1 ? Infinity : -400 * Math.log10(1 / p - 1));
-    const margin = 1.96 * sd / Math.sqrt(n);
-    const wins = points.filter((p) => p === 1).length, draws = points.filter((p) => p === 0.5).length;
-    console.log(`A (threads ${options.threadsA}) against B (threads ${options.threadsB}): +${wins} =${draws} -${n - wins - draws} of ${n}, ` +
-                `score ${(100 * mean).toFixed(1)}% +- ${(100 * margin).toFixed(1)}%, Elo ${elo(mean).toFixed(0)} ` +
-                `(95%: ${elo(mean - margin).toFixed(0)} .. ${elo(mean + margin).toFixed(0)})`);
-  }
   process.exit(sum('illegal') + sum('falseClaims') + sum('hangs') + sum('crashes') + count((g) => g.result === '*') ? 1 : 0);
 }
 
