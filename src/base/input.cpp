@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -215,11 +216,15 @@ void input_take() {
   room_free.notify_all();
 }
 
-void input_wait() {
+void input_wait(int timeout_ms) {
   std::unique_lock<std::mutex> lock(queue_mutex);
-  line_waiting.wait(lock, [] {
+  const auto ready = [] {
     return queue_count > 0 || input_closed.load(std::memory_order_relaxed) != 0;
-  });
+  };
+  if (timeout_ms < 0)
+    line_waiting.wait(lock, ready);
+  else
+    line_waiting.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
 }
 
 bool input_quit_pending() {

@@ -54,8 +54,9 @@ bool input_peek(input_line* line);
 bool input_peek_text(std::string* text, int* overlong);
 // Removes the oldest waiting line (the one input_peek showed); nothing if none.
 void input_take();
-// Blocks until a line waits or input has ended.
-void input_wait();
+// Blocks until a line waits or input has ended, or at most timeout_ms
+// milliseconds when that is not negative.
+void input_wait(int timeout_ms = -1);
 // A "quit" line waits (anywhere in the queue), or input has ended.
 bool input_quit_pending();
 // Some waiting line (anywhere in the queue, overlong ones aside) answers true

@@ -9,6 +9,7 @@
 #include "board/legal.h"
 #include "board/notation.h"
 #include "game/analyze.h"
+#include "game/console_clock.h"
 #include "game/record.h"
 #include "game/turn.h"
 #include "game/uci.h"
@@ -71,6 +72,7 @@ void opponent_move(const move& m) {
       if (!xboard_mode) {
         stop_opponent_clock();
         charge_engine_from_now();
+        clock_move_made(ponder_board.side_to_move, ponder_board.half_move_number + 1);
       }
       printf("Opponent played predicted move.\n");
       take_line();
@@ -118,7 +120,8 @@ bool legal_person_move(const char* line, move* m) {
 // opponent's move and anything else stops the search for the command loop,
 // which answers it and ponders again; while it thinks on its own time, lines
 // wait for the move. "quit" stops any search at once; the end of input only one
-// on the person's time, so that a running command finishes first.
+// on the person's time, so that a running command finishes first. A take-back
+// or a new game stops the engine's own search too: its move is not played.
 void console_poll() {
   const bool on_opponent_time =
       (search_state & (SEARCH_FINDING_PONDER_MOVE | SEARCH_PONDERING)) != 0;
@@ -136,7 +139,12 @@ void console_poll() {
   input_line waiting;
   if (!input_peek(&waiting)) return;
   if (!on_opponent_time) {
-    search_state |= SEARCH_INPUT_DEFERRED;
+    if (input_any_waiting(cancels_console_move)) {
+      printf("Aborting search because of input.\n");
+      stop_search(SEARCH_ABORTED | SEARCH_INPUT_DEFERRED);
+    } else {
+      search_state |= SEARCH_INPUT_DEFERRED;
+    }
     return;
   }
   move m{};

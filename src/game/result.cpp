@@ -17,6 +17,7 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "game/book.h"
+#include "game/console_clock.h"
 #include "game/record.h"
 #include "search/time.h"
 
@@ -24,10 +25,11 @@ namespace {
 
 const char* const ENGINE_NAME = "Quelmark 0.80 ZQ";
 
-const char* result_line(int status, int side_to_move) {
+// side is the side to move, or for a loss on time the side whose clock ran out.
+const char* result_line(int status, int side) {
   switch (status) {
     case CHECKMATE:
-      return side_to_move == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
+      return side == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
     case STALEMATE:
       return "1/2-1/2 {Stalemate}";
     case FIFTY_MOVES:
@@ -36,14 +38,19 @@ const char* result_line(int status, int side_to_move) {
       return "1/2-1/2 {Insufficient material}";
     case REPETITION:
       return "1/2-1/2 {Draw by repetition}";
+    case LOST_ON_TIME:
+      return side == WHITE ? "0-1 {White loses on time}" : "1-0 {Black loses on time}";
+    case TIME_OUT_DRAW:
+      return side == WHITE ? "1/2-1/2 {White's time is up, but Black cannot mate}"
+                           : "1/2-1/2 {Black's time is up, but White cannot mate}";
   }
   return "";
 }
 
 // Prints the result line and logs the info lines. Only a game that was running
 // gets its line in "log.result": not a "play" outside a game, nor force mode.
-void announce_result(int status, const board* b, bool game_running) {
-  const char* line = result_line(status, b->side_to_move);
+void announce_result(int status, bool game_running, int side) {
+  const char* line = result_line(status, side);
   printf("%s\n", line);
   char text[100];
   if (xboard_mode && (status == CHECKMATE || status == STALEMATE)) {
@@ -54,7 +61,14 @@ void announce_result(int status, const board* b, bool game_running) {
   if (status == FIFTY_MOVES) write_log("Draw according to the 50 move rule claimed");
   if (status == INSUFFICIENT_MATERIAL) write_log("Draw because of insufficient material.");
   if (status == REPETITION) write_log("Draw according to the draw by repetition rule claimed");
-  if (game_running) log_result(status, b->side_to_move, engine_colour);
+  if (game_running) {
+    log_result(status, side, engine_colour);
+    set_game_result(line);
+  }
+}
+
+void announce_result(int status, const board* b, bool game_running) {
+  announce_result(status, game_running, b->side_to_move);
 }
 
 bool insufficient_material(const board* b) {
@@ -117,13 +131,6 @@ void ensure_game_history(int index) {
   game_history_size = wanted;
 }
 
-// A move of the game as the record keeps it; a take-back replays the record
-// through this too, so that both agree on the floored countdown.
-void make_game_move(board* b, move* m) {
-  make_move(b, m, 0);
-  if (b->fifty_move_countdown < FIFTY_COUNTDOWN_FLOOR) b->fifty_move_countdown = FIFTY_COUNTDOWN_FLOOR;
-}
-
 }  // namespace
 
 void store_game_move(board* b, move* m) {
@@ -137,35 +144,9 @@ void store_game_move(board* b, move* m) {
   check_repetition(b);
 }
 
-namespace {
-
-int game_record_first = 0;  // half_move_number of the game's first position
-
-bool same_position(const board& a, const board& b) {
-  return a.hash_key == b.hash_key && a.side_to_move == b.side_to_move &&
-         a.half_move_number == b.half_move_number && a.fifty_move_countdown == b.fifty_move_countdown &&
-         memcmp(a.boardarr, b.boardarr, sizeof a.boardarr) == 0;
-}
-
-}  // namespace
-
-void start_game_record(const board* b) { game_record_first = b->half_move_number; }
-
 bool take_back_moves(board* b, int count, int& in_book) {
   const int to = b->half_move_number - count;
-  if (count < 1 || to < game_record_first || to < 0 || !game_history ||
-      b->half_move_number > game_history_size)
-    return false;
-  // Each stored move must lead to the next stored position and the last to b:
-  // anything else is a record of another game.
-  for (int i = to; i < b->half_move_number; i++) {
-    board next = game_history[i].position;
-    move m = game_history[i].move;
-    if (next.half_move_number != i) return false;
-    make_game_move(&next, &m);
-    if (!same_position(next, i + 1 < b->half_move_number ? game_history[i + 1].position : *b))
-      return false;
-  }
+  if (count < 1 || to < game_line_start(b)) return false;
   *b = game_history[to].position;
   // The search wrote its own positions over the list beyond the game's.
   check_repetition(b);
@@ -184,6 +165,7 @@ void record_move(board* b, move* m, const char* label, bool engine_move, bool sh
   if (xboard_mode) {
     if (engine_move) printf("move %s\n", text);
   } else if (show_position) {
+    if (!uci_mode) clock_move_made(1 - b->side_to_move, b->half_move_number);
     print_board(b);
     show_clocks();
   }
@@ -244,18 +226,31 @@ int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) 
       printf("Command could not be interpreted. Press '?' for help.\n");
     return 0;
   }
-  // 3. Legality; in xboard mode also in force mode. A set-up position whose side
-  // not to move is in check allows no move (it could take the king).
-  if (in_check(b, 1 - b->side_to_move) || !is_legal_move(&m, b)) {
-    char text[120];
-    snprintf(text, sizeof text, "Illegal move: %s", line);
-    printf("%s\n", text);
-    write_log(text);
+  // 3. Legality; in xboard mode also in force mode.
+  if (!opponent_move_legal(&m, b)) {
+    refuse_illegal_move(line);
     return 0;
   }
+  return accept_opponent_move(b, &m, game_started, ponder_done);
+}
+
+bool opponent_move_legal(move* m, board* b) {
+  // A set-up position whose side not to move is in check allows no move (it
+  // could take the king).
+  return !in_check(b, 1 - b->side_to_move) && is_legal_move(m, b);
+}
+
+void refuse_illegal_move(const char* line) {
+  char text[120];
+  snprintf(text, sizeof text, "Illegal move: %s", line);
+  printf("%s\n", text);
+  write_log(text);
+}
+
+int accept_opponent_move(board* b, move* m, int& game_started, int& ponder_done) {
   // 4. Make it.
   ponder_done = 0;
-  record_move(b, &m, "Opponent's move");
+  record_move(b, m, "Opponent's move");
   // 5. The rules that end a game; a repetition is claimed only when it suits us.
   const int status = check_game_end(b);
   const bool running = game_started != 0;
@@ -270,6 +265,15 @@ int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) 
   }
   // 6.
   return game_started ? 1 : 0;
+}
+
+void announce_loss_on_time(const board* b, int loser, int& game_started) {
+  // The flag falls at once, but a side left with its king alone cannot win.
+  const int winner = 1 - loser;
+  const bool bare_king = b->piece_count[winner] == 0 && b->pawn_material[winner] == 0;
+  const bool running = game_started != 0;
+  game_started = 0;
+  announce_result(bare_king ? TIME_OUT_DRAW : LOST_ON_TIME, running, loser);
 }
 
 namespace {
@@ -297,16 +301,10 @@ void log_result(int status, int side_to_move, int engine) {
   char text[100];
   if (status == CHECKMATE)
     snprintf(text, sizeof text, "%s %s", ENGINE_NAME, side_to_move == engine ? "lost." : "won.");
+  else if (status == LOST_ON_TIME)
+    snprintf(text, sizeof text, "%s %s", ENGINE_NAME,
+             side_to_move == engine ? "lost on time." : "won on time.");
   else
     snprintf(text, sizeof text, "%s", result_line(status, side_to_move));
   append_result(text);
-}
-
-void show_clocks() {
-  const int engine_left = std::max(0, engine_time - elapsed_since(engine_charge_start));
-  const int opponent_left = std::max(0, opponent_time - elapsed_since(opponent_clock_start));
-  const int white = engine_colour == WHITE ? engine_left : opponent_left;
-  const int black = engine_colour == WHITE ? opponent_left : engine_left;
-  printf("White: %d:%02d, Black: %d:%02d\n", white / 60000, white / 1000 - 60 * (white / 60000),
-         black / 60000, black / 1000 - 60 * (black / 60000));
 }

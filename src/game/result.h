@@ -3,6 +3,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "game/record.h"
 
 constexpr int GAME_ON = 0;
 constexpr int STALEMATE = 1;
@@ -10,10 +11,10 @@ constexpr int CHECKMATE = 2;
 constexpr int FIFTY_MOVES = 3;
 constexpr int INSUFFICIENT_MATERIAL = 4;
 constexpr int REPETITION = 5;
+// Ends of a console game by the clock, not by the position.
+constexpr int LOST_ON_TIME = 6;
+constexpr int TIME_OUT_DRAW = 7;  // the flag fell, but the other side has a bare king
 
-// The fifty-move countdown of the game never goes below this: it is 8 bits,
-// and a long run of reversible moves must not wrap it to a fresh count.
-constexpr int FIFTY_COUNTDOWN_FLOOR = -60;
 
 // Stores the move in game_history, makes it and reports it under label. In
 // xboard mode only a move the engine chose on its own turn (engine_move) goes
@@ -25,13 +26,11 @@ void record_move(board* b, move* m, const char* label, bool engine_move = false,
 // The silent part of record_move: stores the move in game_history, makes it
 // and enters the new position in repetition_list.
 void store_game_move(board* b, move* m);
-// The game on the board starts here: take-backs go no further back. For "new"
-// and a position set up from FEN.
-void start_game_record(const board* b);
 // Takes back the last count moves of the game: the board comes back as it stood
 // before them, with its fifty-move count, its repetition entry, and in_book as
 // it was then. False, with nothing changed, when the game has fewer moves.
 bool take_back_moves(board* b, int count, int& in_book);
+
 // Whether the side to move has a move that leaves its king unattacked; a
 // position where the king can be taken is fatal.
 bool has_legal_move(board* b);
@@ -42,7 +41,17 @@ void report_game_end(board* b, int& game_started);
 // A line that is no command, taken as the opponent's move. Answers 1 when
 // the move was made and the game goes on with the engine to move.
 int handle_move_line(char* line, board* b, int& game_started, int& ponder_done);
-// Appends the result text to "log.result".
+// Whether the opponent may play m (a read move) in b.
+bool opponent_move_legal(move* m, board* b);
+// "Illegal move: LINE", printed and logged.
+void refuse_illegal_move(const char* line);
+// The rest of handle_move_line once the move is read and legal: makes it and
+// applies the rules that end a game; the same answer.
+int accept_opponent_move(board* b, move* m, int& game_started, int& ponder_done);
+// loser's clock has run out in a running game: the result, as for a mate.
+void announce_loss_on_time(const board* b, int loser, int& game_started);
+// Appends the result text to "log.result"; for a loss on time side_to_move
+// is the side whose clock ran out.
 void log_result(int status, int side_to_move, int engine_colour);
 // A new game begins (xboard "new"): its end is owed a line in "log.result".
 void open_game_result();
@@ -50,5 +59,3 @@ void open_game_result();
 // text, the result and its comment, goes to "log.result" unless the game's
 // end is logged already.
 void log_interface_result(const char* text);
-// The console clock line: each colour with its player's time left.
-void show_clocks();

@@ -44,11 +44,11 @@ void remember_hint(uint64_t key, const move& m) {
   hint_known = true;
 }
 
-// Plays the engine's chosen move, unless the interface has meanwhile ended the
-// game, set up another position or taken moves back: it does not expect one then.
-// The reply the tables expect becomes the hint.
+// Plays the engine's chosen move, unless the interface (or the person) has
+// meanwhile ended the game, set up another position or taken moves back: it
+// does not expect one then. The reply the tables expect becomes the hint.
 void play_own_move(board* b, move* chosen, const char* label, int& game_started) {
-  if (xboard_mode && engine_move_unwanted()) return;
+  if (!uci_mode && engine_move_unwanted()) return;
   fill_undo(b, chosen);
   move line[2];
   const bool reply_known = principal_variation(b, *chosen, line, 2, 2) == 2;
@@ -175,7 +175,12 @@ bool cancels_engine_move(const char* line) {
   return strncmp(line, "result", 6) == 0 || strncmp(line, "setboard", 8) == 0;
 }
 
+bool cancels_console_move(const char* line) {
+  return strcmp(line, "undo") == 0 || strcmp(line, "remove") == 0 || strcmp(line, "new") == 0;
+}
+
 bool engine_move_unwanted() {
+  if (!xboard_mode) return input_any_waiting(cancels_console_move);
   return input_quit_pending() || input_any_waiting(cancels_engine_move);
 }
 

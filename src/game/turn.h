@@ -19,8 +19,11 @@ extern int prediction_hit;
 // A line that takes the engine's move away: the interface ended the game,
 // set up another position or takes moves back, or the run ends.
 bool cancels_engine_move(const char* line);
-// Such a line waits, or "quit" or the end of input: a move the engine found
-// now would be one the interface did not ask for.
+// The console's: a take-back or a new game.
+bool cancels_console_move(const char* line);
+// Such a line waits, or "quit" or the end of input (at the console, a line of
+// cancels_console_move): a move the engine found now would be one the
+// interface (or the person) did not ask for.
 bool engine_move_unwanted();
 
 // mode TURN_MOVE plays the engine's move (book or search); TURN_PONDER thinks

@@ -15,6 +15,7 @@
 #include "eval/evaluate.h"
 #include "game/analyze.h"
 #include "game/book.h"
+#include "game/record.h"
 #include "game/result.h"
 #include "game/turn.h"
 #include "search/hash.h"
@@ -94,35 +95,10 @@ bool read_seconds(const char** text, int max_ms, int* ms) {
   return true;
 }
 
-// "level MPS BASE INC": BASE in minutes or minutes:seconds (anything after it up
-// to the next blank is ignored, as the protocol asks), INC in seconds, a fraction
-// allowed. Out-of-bounds or unreadable: refused, the control in force stays.
-bool parse_level(const char* line, int* mps, int* base_ms, int* inc_ms) {
-  const char* p = line + 5;
-  long long moves = 0, minutes = 0, seconds = 0;
-  if (!read_number(&p, 0, MAX_MOVES_PER_SESSION, &moves)) return false;
-  while (*p == ' ' || *p == '\t') p++;
-  if (*p < '0' || *p > '9') return false;
-  if (!read_number(&p, 0, MAX_CLOCK_MS / 60000, &minutes)) return false;
-  if (*p == ':') {
-    p++;
-    if (*p < '0' || *p > '9' || !read_number(&p, 0, MAX_CLOCK_MS / 1000, &seconds)) return false;
-  }
-  while (*p != '\0' && *p != ' ' && *p != '\t') p++;
-  const long long base = minutes * 60000 + seconds * 1000;
-  if (base > MAX_CLOCK_MS) return false;
-  int inc = 0;
-  if (!read_seconds(&p, MAX_INCREMENT_MS, &inc)) return false;
-  *mps = static_cast<int>(moves);
-  *base_ms = static_cast<int>(base);
-  *inc_ms = inc;
-  return true;
-}
-
 void set_level(const char* line) {
   // 1.-3. Moves per session, base time and increment, all or nothing.
   int mps = 0, base = 0, inc = 0;
-  if (!parse_level(line, &mps, &base, &inc)) {
+  if (!read_level(line, &mps, &base, &inc)) {
     refuse(line);
     return;
   }
@@ -186,6 +162,31 @@ bool read_number(const char** text, long long lo, long long hi, long long* value
 bool only_blanks(const char* text) {
   while (*text == ' ' || *text == '\t') text++;
   return *text == '\0';
+}
+
+// "level MPS BASE INC": BASE in minutes or minutes:seconds (anything after it up
+// to the next blank is ignored, as the protocol asks), INC in seconds, a fraction
+// allowed. Out-of-bounds or unreadable: refused, the control in force stays.
+bool read_level(const char* line, int* mps, int* base_ms, int* inc_ms) {
+  const char* p = line + 5;
+  long long moves = 0, minutes = 0, seconds = 0;
+  if (!read_number(&p, 0, MAX_MOVES_PER_SESSION, &moves)) return false;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p < '0' || *p > '9') return false;
+  if (!read_number(&p, 0, MAX_CLOCK_MS / 60000, &minutes)) return false;
+  if (*p == ':') {
+    p++;
+    if (*p < '0' || *p > '9' || !read_number(&p, 0, MAX_CLOCK_MS / 1000, &seconds)) return false;
+  }
+  while (*p != '\0' && *p != ' ' && *p != '\t') p++;
+  const long long base = minutes * 60000 + seconds * 1000;
+  if (base > MAX_CLOCK_MS) return false;
+  int inc = 0;
+  if (!read_seconds(&p, MAX_INCREMENT_MS, &inc)) return false;
+  *mps = static_cast<int>(moves);
+  *base_ms = static_cast<int>(base);
+  *inc_ms = inc;
+  return true;
 }
 
 void xboard_st(const char* line) {

@@ -16,6 +16,10 @@ int clamp_to_int(long long v);
 bool read_number(const char** text, long long lo, long long hi, long long* value);
 // Nothing but blanks left.
 bool only_blanks(const char* text);
+// "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds (a
+// fraction allowed), each within the bounds of search/time.h; false when the
+// line does not read so.
+bool read_level(const char* line, int* mps, int* base_ms, int* inc_ms);
 
 // Commands also honoured during a search (poll_input). A value out of bounds
 // (search/time.h) or unreadable is refused with "Error (invalid argument): %s"

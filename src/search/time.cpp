@@ -19,6 +19,7 @@ int increment = 0;
 int timectrl = 1;
 int fixed_time = 0;
 int fixed_move_time = 1000;
+int opponent_flag_ends_search = 0;
 
 int32_t engine_clock_start = -1;
 int32_t opponent_clock_start = -1;
@@ -245,6 +246,11 @@ int time_check() {
   // A weakened level's node limit holds for every search, pondering too, but
   // not for an analysis.
   if (!(search_state & SEARCH_ANALYZING) && strength_nodes_spent(false)) return 1;
+  // The opponent's flag has fallen: nothing to think about on its time.
+  if (opponent_flag_ends_search && opponent_clock_start != -1 &&
+      (search_state & (SEARCH_PONDERING | SEARCH_FINDING_PONDER_MOVE)) &&
+      elapsed_since(opponent_clock_start) >= opponent_time)
+    return 1;
   // 1. A ponder search or an analysis never stops on time.
   if (search_state == SEARCH_PONDERING || (search_state & SEARCH_ANALYZING)) return 0;
   // 2. Fixed time per move, within the clock's hard limit.

@@ -21,6 +21,10 @@ extern int increment;          // increment per move
 extern int timectrl;           // 1 conventional, 2 incremental, 3 whole game
 extern int fixed_time;         // flag: fixed time per move
 extern int fixed_move_time;    // the fixed time per move
+// Set at the console, where the engine keeps the opponent's clock too: that
+// clock running out ends a search on the opponent's time (the game is lost
+// on time); 0 for an interface, which keeps the clocks itself.
+extern int opponent_flag_ends_search;
 
 // Bounds of the clock values a command may set, so that no typo asks for a
 // negative or days-long budget.

@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "epd/testsuite.h"
+#include "game/console_clock.h"
 #include "game/record.h"
 #include "game/result.h"
 #include "game/turn.h"
@@ -33,9 +34,15 @@ const char* setboard_argument(const char* line) { return strlen(line) >= 9 ? lin
 void show_help() {
   printf("\nCommand:                 Meaning:\n\n");
   printf("show                      Draw the board\n");
-  printf("start                     Start a new game\n");
+  printf("new                       Start a new game from the start position\n");
+  printf("start                     Start a game from the current position\n");
+  printf("undo                      Take back one half-move\n");
+  printf("remove                    Take back two half-moves (your last move)\n");
   printf("hist                      Show the moves of the game\n");
-  printf("set                       Show settings\n");
+  printf("set                       Show settings, the time control and the clocks\n");
+  printf("level MOVES TIME INC      Time control: MOVES in TIME minutes (or m:ss), INC seconds\n");
+  printf("                          added a move; MOVES 0 for the whole game (default 0 5 0)\n");
+  printf("st SECONDS                Let the engine think SECONDS a move, no clocks\n");
   printf("testsuite filename.epd    Play a testsuite\n");
   printf("perft depth               Run perft to a specified depth\n");
   printf("bench [depth]             Search the benchmark positions (default depth %d)\n", BENCH_DEPTH);
@@ -59,24 +66,9 @@ void show_help() {
   printf("Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n");
 }
 
-// Where the record of the present game begins: the half-move of the position
-// set up last (the start position at first). Older entries belong to no game
-// of this position.
-int record_start = 0;
-
 // The moves from the set-up position to the board, numbered as in a score sheet.
 void show_history(const board* b) {
-  // Only the unbroken line of stored moves that leads to the board counts.
-  int first = b->half_move_number;
-  while (first > record_start && first - 1 < game_history_size) {
-    board next = game_history[first - 1].position;
-    move m = game_history[first - 1].move;
-    if (next.half_move_number != first - 1) break;
-    make_move(&next, &m, 0);
-    const board& after = first < b->half_move_number ? game_history[first].position : *b;
-    if (next.hash_key != after.hash_key || next.side_to_move != after.side_to_move) break;
-    first--;
-  }
+  const int first = game_line_start(b);
   if (first == b->half_move_number) {
     printf("No moves yet.\n");
     return;
@@ -129,6 +121,16 @@ void show_settings(const board* b, const loop_state& state) {
     printf("Strength  : Elo %d\n", strength_elo);
   else
     printf("Strength  : full\n");
+  char control[64];
+  control_text(console_control, control, sizeof control);
+  printf("Control   : %s\n", control);
+  if (console_control.move_ms > 0) {
+    printf("Clocks    : none\n");
+  } else {
+    const int white = clock_left(WHITE), black = clock_left(BLACK);
+    printf("Clocks    : White %d:%02d, Black %d:%02d\n", white / 60000, white / 1000 % 60,
+           black / 60000, black / 1000 % 60);
+  }
   if (!state.game_started) printf("\nGame not started.\n");
 }
 
@@ -214,42 +216,31 @@ void play_command(const char* line, board* b, loop_state& state) {
   post_enabled = saved_post;
 }
 
-// Five minutes each for the whole game, both clocks stopped.
-void full_clocks() {
-  game_time_used = 0;
-  game_time_budget = 0;
-  stop_engine_clock();
-  stop_opponent_clock();
-  timectrl = 3;
-  engine_time = opponent_time = base_time = 300000;
-  increment = 0;
-  moves_per_session = 0;
-}
-
 // A new position is a new game: full clocks, the person's running if a game is
-// on and it is the person's turn. A refused FEN changes nothing.
+// on and it is the person's turn (the engine moves at once on its own). A
+// refused FEN changes nothing.
 void setboard_command(const char* line, board* b, loop_state& state) {
   if (!set_board_from_fen(b, setboard_argument(line))) {
     print_board(b);
     return;
   }
-  record_start = b->half_move_number;
+  start_game_record(b);
   clear_move_history();
-  print_board(b);
-  full_clocks();
+  start_game_clocks(b);
   state.ponder_done = 0;
   if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
+  print_board(b);
 }
 
 void start_command(board* b, loop_state& state) {
   if (state.game_started) return;
   // A finished game is not played again: its result stands, once.
-  if (check_game_end(b) != GAME_ON) {
-    printf("The game is over. Set up a new position with setboard.\n");
+  if (check_game_end(b) != GAME_ON || game_result()[0] != '\0') {
+    printf("The game is over. Type new for a new game.\n");
     return;
   }
   // 1.-2. Fresh clocks.
-  full_clocks();
+  start_game_clocks(b);
   // 3. The game starts from the present position.
   state.game_started = 1;
   state.in_book = 1;
@@ -260,6 +251,91 @@ void start_command(board* b, loop_state& state) {
     stop_engine_clock();
   }
   start_opponent_clock();
+}
+
+// A game from the start position with the colours as they are; the engine
+// moves at once when it plays White (the loop sees to that).
+void new_command(board* b, loop_state& state) {
+  set_board_from_fen(b, START_FEN);
+  start_game_record(b);
+  clear_move_history();
+  start_game_clocks(b);
+  state.game_started = 1;
+  state.in_book = 1;
+  state.ponder_done = 0;
+  if (b->side_to_move != engine_colour) start_opponent_clock();
+  print_board(b);
+  show_clocks();
+}
+
+// "undo" takes back one half-move, "remove" two. The clocks read as they did
+// when the position stood on the board; a game a result had ended goes on.
+void take_back_command(int count, board* b, loop_state& state) {
+  const int first = game_line_start(b);
+  if (b->half_move_number - first < count) {
+    printf(first == b->half_move_number ? "Nothing to take back.\n"
+                                        : "Only one move to take back: type undo.\n");
+    return;
+  }
+  char taken[40] = "";
+  for (int i = b->half_move_number - count; i < b->half_move_number; i++) {
+    char text[8];
+    move_to_text(&game_history[i].move, text);
+    strcat(taken, " ");
+    strcat(taken, text);
+  }
+  if (!take_back_moves(b, count, state.in_book)) return;
+  clocks_back_to(b);
+  if (!state.game_started && game_result()[0] != '\0') {
+    clear_game_result();
+    state.game_started = 1;
+  }
+  state.ponder_done = 0;
+  clear_move_history();
+  if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
+  printf("Taken back:%s\n", taken);
+  print_board(b);
+  show_clocks();
+}
+
+// A new control holds at once: both clocks full, the running one running on.
+void new_control(const time_control& c, const board* b, const loop_state& state) {
+  console_control = c;
+  start_game_clocks(b);
+  if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
+  char text[64];
+  control_text(c, text, sizeof text);
+  printf("Time control: %s.\n", text);
+}
+
+// "level MOVES TIME INC", as xboard sends it: TIME in minutes or m:ss, INC in
+// seconds; MOVES 0 for the whole game.
+void level_command(const char* line, const board* b, const loop_state& state) {
+  int moves = 0, base = 0, inc = 0;
+  if (line[5] != ' ' || !read_level(line, &moves, &base, &inc) || base <= 0) {
+    printf("Command takes the form: level MOVES TIME INC (TIME in minutes or m:ss, more than 0; "
+           "INC in seconds)\n");
+    return;
+  }
+  time_control c;
+  c.moves = moves;
+  c.base_ms = base;
+  c.increment_ms = inc;
+  new_control(c, b, state);
+}
+
+// "st SECONDS": the engine thinks that long a move, and no clock is kept.
+void st_command(const char* line, const board* b, const loop_state& state) {
+  long long seconds = 0;
+  if (!read_argument(line, 2, 1, MAX_CLOCK_MS / 1000, &seconds)) {
+    printf("Command takes the form: st SECONDS (1 to %d)\n", MAX_CLOCK_MS / 1000);
+    return;
+  }
+  time_control c = console_control;
+  c.moves = 0;
+  c.increment_ms = 0;
+  c.move_ms = static_cast<int>(seconds * 1000);
+  new_control(c, b, state);
 }
 
 // "strength N" or "strength off"; anything else changes nothing.
@@ -283,6 +359,7 @@ void strength_command(const char* line) {
 
 void enter_xboard_mode() {
   xboard_mode = 1;
+  opponent_flag_ends_search = 0;  // the interface keeps the clocks
   printf("\n");
   signal(SIGINT, SIG_IGN);
   write_log("xboard");
@@ -294,6 +371,7 @@ void console_command(char* line, board* b, loop_state& state) {
   if (strcmp(line, "xboard") == 0) {  // 1
     enter_xboard_mode();
   } else if (strcmp(line, "uci") == 0) {
+    opponent_flag_ends_search = 0;
     enter_uci_mode();
   } else if (strcmp(line, "hist") == 0) {  // 2
     show_history(b);
@@ -326,6 +404,14 @@ void console_command(char* line, board* b, loop_state& state) {
     start_command(b, state);
   } else if (strcmp(line, "set") == 0) {  // 17
     show_settings(b, state);
+  } else if (strcmp(line, "new") == 0) {
+    new_command(b, state);
+  } else if (strncmp(line, "level", 5) == 0) {
+    level_command(line, b, state);
+  } else if (strcmp(line, "st") == 0 || strncmp(line, "st ", 3) == 0) {
+    st_command(line, b, state);
+  } else if (strcmp(line, "undo") == 0 || strcmp(line, "remove") == 0) {
+    take_back_command(line[0] == 'u' ? 1 : 2, b, state);
   } else if (strcmp(line, "bench") == 0 || strncmp(line, "bench ", 6) == 0) {
     int depth = BENCH_DEPTH;
     if (bench_depth(line + 5, &depth))

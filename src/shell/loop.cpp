@@ -10,18 +10,24 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "game/analyze.h"
+#include "game/console_clock.h"
 #include "game/poll.h"
 #include "game/record.h"
+#include "game/result.h"
 #include "game/turn.h"
 #include "game/uci.h"
 #include "game/xboard.h"
 #include "search/hash.h"
 #include "search/picker.h"
 #include "search/threads.h"
+#include "search/time.h"
 #include "shell/bench.h"
 #include "shell/console.h"
 
 namespace {
+
+// How often the loop looks at the clock of a console game while it waits.
+constexpr int FLAG_WATCH_MS = 20;
 
 void prompt() { fprintf(stderr, ">"); }
 
@@ -42,6 +48,28 @@ bool ponder_wanted(const loop_state& state, const board& b) {
   return state.game_started && ponder_enabled && !state.ponder_done && !state.in_book &&
          !analyze_mode &&
          b.side_to_move != engine_colour;
+}
+
+// At the console the engine moves whenever it is its turn in a game: after a
+// take-back, a new game, a change of colours, or a move it did not play
+// because a take-back was waiting.
+bool engine_to_move(const loop_state& state, const board& b) {
+  return !xboard_mode && !uci_mode && state.game_started && b.side_to_move == engine_colour;
+}
+
+// A console game with clocks, which the loop watches while it waits.
+bool on_the_clock(const loop_state& state) {
+  return !xboard_mode && !uci_mode && state.game_started && console_control.move_ms == 0;
+}
+
+// The game ends the moment a flag falls.
+void check_flag(loop_state& state, board* b) {
+  if (!on_the_clock(state)) return;
+  const int loser = flagged_colour(b);
+  if (loser < 0) return;
+  stop_engine_clock();
+  stop_opponent_clock();
+  announce_loss_on_time(b, loser, state.game_started);
 }
 
 }  // namespace
@@ -83,12 +111,16 @@ void command_loop() {
       break;
     }
 
+    check_flag(state, &game_board);
+
     // 1. Ponder on the opponent's time, or analyse; at the console not while a line waits,
     // which the search would only stop for at once. An analysis neither: the
     // loop answers the waiting lines as well, and a line after them (quit) must
     // not find the first depths of a new analysis printed before it.
     const bool line_waiting = input_ready.load(std::memory_order_acquire);
     const bool console_line_waiting = !xboard_mode && !uci_mode && line_waiting;
+    if (engine_to_move(state, game_board) && !console_line_waiting)
+      engine_reply(&game_board, state.game_started, state.in_book, state.ponder_done);
     if (ponder_wanted(state, game_board) && !console_line_waiting)
       engine_turn(&game_board, state.game_started, max_depth, state.in_book, TURN_PONDER,
                   state.ponder_done);
@@ -98,7 +130,8 @@ void command_loop() {
     // 2. Wait for a line, or for the end of input; after a successful ponder the
     // engine has moved and ponders again at once.
     if (!input_peek(&line)) {
-      if (!ponder_wanted(state, game_board) && !analysis_wanted()) input_wait();
+      if (!ponder_wanted(state, game_board) && !analysis_wanted())
+        input_wait(on_the_clock(state) ? FLAG_WATCH_MS : -1);
       continue;
     }
 

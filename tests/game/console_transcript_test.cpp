@@ -16,9 +16,15 @@ namespace {
 const std::string HELP =
     "\nCommand:                 Meaning:\n\n"
     "show                      Draw the board\n"
-    "start                     Start a new game\n"
+    "new                       Start a new game from the start position\n"
+    "start                     Start a game from the current position\n"
+    "undo                      Take back one half-move\n"
+    "remove                    Take back two half-moves (your last move)\n"
     "hist                      Show the moves of the game\n"
-    "set                       Show settings\n"
+    "set                       Show settings, the time control and the clocks\n"
+    "level MOVES TIME INC      Time control: MOVES in TIME minutes (or m:ss), INC seconds\n"
+    "                          added a move; MOVES 0 for the whole game (default 0 5 0)\n"
+    "st SECONDS                Let the engine think SECONDS a move, no clocks\n"
     "testsuite filename.epd    Play a testsuite\n"
     "perft depth               Run perft to a specified depth\n"
     "bench [depth]             Search the benchmark positions (default depth 7)\n"
@@ -40,6 +46,19 @@ const std::string HELP =
     "If you make a move, it should be written in the form\n"
     "e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n"
     "Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n";
+
+// The output without the "Clocks    : " lines of "set", whose readings depend
+// on how fast the program ran.
+std::string without_clocks(const std::string& out) {
+  std::string kept;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (out.compare(at, 12, "Clocks    : ") != 0) kept += out.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
 
 std::string after_start(const std::string& out) {
   const std::string mark = "Search thread started\n";
@@ -83,9 +102,12 @@ TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
   const std::string usage = "Command takes the form: play [-d depth] [-t time]\n";
   const std::string faulty = "Faulty depth specified.\n";
   EXPECT_EQ(out, HELP + HELP +
-                     "White     : human\nBlack     : engine\nWhose turn: white\nStrength  : full\n\nGame not started.\n"
-                     "White     : engine\nBlack     : human\nWhose turn: white\nStrength  : full\n\nGame not started.\n"
-                     "White     : engine\nBlack     : human\nWhose turn: black\nStrength  : full\n\nGame not started.\n"
+                     "White     : human\nBlack     : engine\nWhose turn: white\nStrength  : full\n"
+                     "Control   : 5:00 for the game\nClocks    : White 5:00, Black 5:00\n\nGame not started.\n"
+                     "White     : engine\nBlack     : human\nWhose turn: white\nStrength  : full\n"
+                     "Control   : 5:00 for the game\nClocks    : White 5:00, Black 5:00\n\nGame not started.\n"
+                     "White     : engine\nBlack     : human\nWhose turn: black\nStrength  : full\n"
+                     "Control   : 5:00 for the game\nClocks    : White 5:00, Black 5:00\n\nGame not started.\n"
                      "No moves yet.\n" +
                      usage + usage + usage +
                      "Illegal move (No game started): e2e4\n"
@@ -134,10 +156,10 @@ TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
   s.send("e2e4");
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
-  const std::string out = s.output();
+  const std::string out = without_clocks(s.output());
   // A second "start" changes nothing, and "set" now shows a running game.
   EXPECT_TRUE(contains(out, "White     : human\nBlack     : engine\nWhose turn: white\n"
-                            "Strength  : full\n  ---------------------------------\n"))
+                            "Strength  : full\nControl   : 5:00 for the game\n  ---------------------------------\n"))
       << out;
   const size_t human = out.find("Opponent's move: move g2g4\n");
   const size_t engine = out.find("engine's move: move d8h4\n");
@@ -147,7 +169,7 @@ TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
   EXPECT_LT(human, engine);
   EXPECT_LT(engine, mate);
   // The game is over: settings say so and moves are refused.
-  EXPECT_TRUE(contains(out.substr(mate), "Whose turn: white\nStrength  : full\n\nGame not started.\n"
+  EXPECT_TRUE(contains(out.substr(mate), "Whose turn: white\nStrength  : full\nControl   : 5:00 for the game\n\nGame not started.\n"
                                          "Illegal move (No game started): e2e4\n"))
       << out.substr(mate);
   EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ won.\n");
@@ -183,11 +205,11 @@ TEST(ConsoleTranscript, PlayWithDepthAndTime) {
   s.send("set");
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
-  const std::string out = s.output();
+  const std::string out = without_clocks(s.output());
   // Thinking output is on during "play"; three moves were made for White, Black, White.
   EXPECT_TRUE(contains(out, "depth = 2\n")) << out;
   EXPECT_TRUE(contains(out, "Value = ")) << out;
-  EXPECT_TRUE(contains(out, "Whose turn: black\nStrength  : full\n\nGame not started.\n")) << out;
+  EXPECT_TRUE(contains(out, "Whose turn: black\nStrength  : full\nControl   : 5:00 for the game\n\nGame not started.\n")) << out;
   const std::vector<std::string> moves = engine_moves(out);
   ASSERT_EQ(moves.size(), 3u) << out;
   EXPECT_TRUE(legal_from_start(moves)) << out;
@@ -277,7 +299,7 @@ TEST(ConsoleTranscript, AGameEndsOnce) {
   for (const char* line : {"start", "g8h8", "e3e4", "Kh8", "xyz", "quit"}) s.send(line);
   EXPECT_EQ(s.finish(), 0);
   EXPECT_EQ(s.output().substr(at),
-            "The game is over. Set up a new position with setboard.\n"
+            "The game is over. Type new for a new game.\n"
             "Illegal move (No game started): g8h8\n"
             "Illegal move (No game started): e3e4\n"
             "Illegal move (No game started): Kh8\n"
@@ -300,16 +322,16 @@ TEST(ConsoleTranscript, StrengthCommand) {
   ASSERT_NE(s.expect("engine's move: move ", at), std::string::npos) << s.output();
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
-  const std::string out = s.output();
+  const std::string out = without_clocks(s.output());
   const std::string usage = "Command takes the form: strength N (1000 to 2000) or strength off\n";
   std::string refused;
   for (int i = 0; i < 6; i++) refused += usage;
   EXPECT_TRUE(contains(out, "Strength: Elo 1000.\n" + refused +
                                 "White     : human\nBlack     : engine\nWhose turn: white\n"
-                                "Strength  : Elo 1000\n\nGame not started.\n"))
+                                "Strength  : Elo 1000\nControl   : 5:00 for the game\n\nGame not started.\n"))
       << out;
   EXPECT_TRUE(contains(out, "Strength: full.\nWhite     : human\nBlack     : engine\n"
-                            "Whose turn: black\nStrength  : full\n\nGame not started.\n"
+                            "Whose turn: black\nStrength  : full\nControl   : 5:00 for the game\n\nGame not started.\n"
                             "Strength: Elo 1400.\nStrength: full.\n"
                             "White     : human\nBlack     : engine\nWhose turn: black\n"
                             "Strength  : full\n"))

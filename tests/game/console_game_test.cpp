@@ -1,0 +1,245 @@
+// A game at the console as a person plays it: new games, take-backs, time
+// controls and the flag, saved games, moves as people type them, a quiet
+// prompt. The real program through standard input; the fake clock where
+// time matters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "support/game_driver.h"
+
+namespace {
+
+const std::string BOARD_FOOT = "    A   B   C   D   E   F   G   H\n";
+
+bool contains(const std::string& out, const std::string& text) {
+  return out.find(text) != std::string::npos;
+}
+
+size_t count_of(const std::string& out, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
+  return n;
+}
+
+// The coordinate move after the mark at or behind from.
+std::string move_after(const std::string& out, const std::string& mark, size_t from) {
+  const size_t at = out.find(mark, from);
+  if (at == std::string::npos) return "";
+  const size_t start = at + mark.size();
+  return out.substr(start, out.find('\n', start) - start);
+}
+
+}  // namespace
+
+// "remove" while the engine ponders takes back both moves and "undo" while
+// it thinks takes back the person's move unanswered; each time the clocks
+// read as when the position stood on the board, and the person's runs again.
+TEST(ConsoleGame, TakeBacksRestoreTheClocks) {
+  engine_session s("", true);
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT + "White: 5:00, Black: 5:00\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(10000);
+  s.send("e2e4");
+  at = s.expect("White: 4:50, Black: 5:00\nOpponent's move: move e2e4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(170000);  // past the hard limit, half the engine's clock
+  at = s.expect("White: 4:50, Black: 2:20\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const std::string reply = move_after(s.output(), "engine's move: move ", at - 20);
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+
+  s.send("remove");
+  at = s.expect("Taken back: e2e4 " + reply + "\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect(BOARD_FOOT + "White: 5:00, Black: 5:00\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("undo");
+  s.send("remove");
+  at = s.expect("Nothing to take back.\nNothing to take back.\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+
+  s.set_clock(175000);
+  s.send("d2d4");
+  at = s.expect("White: 4:55, Black: 5:00\nOpponent's move: move d2d4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("undo");
+  at = s.expect("Taken back: d2d4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect(BOARD_FOOT + "White: 5:00, Black: 5:00\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("hist");
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_TRUE(contains(out.substr(at), "No moves yet.\n")) << out;
+  // The answer to d2d4 was never played.
+  EXPECT_EQ(count_of(out, "engine's move: move "), 1u) << out;
+}
+
+// "new" begins a game after a finished one, which "start" will not replay;
+// a take-back after the result lets the game go on.
+TEST(ConsoleGame, NewGameAfterAResult) {
+  engine_session s;
+  s.send("setboard rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq - 0 2");
+  s.send("start");
+  s.send("g2g4");
+  size_t at = s.expect("0-1 {Black mates}\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("start");
+  at = s.expect("The game is over. Type new for a new game.\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  // Taking back the mate: the engine is to move and mates again.
+  s.send("undo");
+  at = s.expect("Taken back: d8h4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("0-1 {Black mates}\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("new");
+  s.send("set");
+  s.send("e2e4");
+  at = s.expect("Opponent's move: move e2e4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_TRUE(contains(s.output(), "Whose turn: white\nStrength  : full\n")) << s.output();
+  EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ won.\nQuelmark 0.80 ZQ won.\n");
+}
+
+// "level" and "st" set the control, refuse what does not read as one and
+// change nothing then; "set" shows the control and both clocks.
+TEST(ConsoleGame, TimeControlCommands) {
+  const std::string usage_level =
+      "Command takes the form: level MOVES TIME INC (TIME in minutes or m:ss, more than 0; INC in "
+      "seconds)\n";
+  const std::string usage_st = "Command takes the form: st SECONDS (1 to 86400)\n";
+  struct Case {
+    const char* line;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"level 40 5 0", "Time control: 40 moves in 5:00.\n"},
+      {"level 0 2:30 3", "Time control: 2:30 + 3 s a move.\n"},
+      {"level 40 90 0.5", "Time control: 40 moves in 90:00 + 0.5 s a move.\n"},
+      {"st 5", "Time control: 5 s a move.\n"},
+      {"level 0 1 0", "Time control: 1:00 for the game.\n"},
+      {"level", usage_level},
+      {"level 40 5", usage_level},
+      {"level x 5 0", usage_level},
+      {"level 0 0 5", usage_level},
+      {"level 0 -5 0", usage_level},
+      {"level40 5 0", usage_level},
+      {"st", usage_st},
+      {"st 0", usage_st},
+      {"st -3", usage_st},
+      {"st abc", usage_st},
+      {"st 5 x", usage_st},
+      {"set", "White     : human\nBlack     : engine\nWhose turn: white\nStrength  : full\n"
+              "Control   : 1:00 for the game\nClocks    : White 1:00, Black 1:00\n\n"
+              "Game not started.\n"},
+  };
+  engine_session s("", true);
+  for (const Case& c : cases) s.send(c.line);
+  s.send("st 7");
+  s.send("set");
+  s.send("quit");
+  ASSERT_EQ(s.finish(), 0);
+  std::string expected;
+  for (const Case& c : cases) expected += c.answer;
+  expected += "Time control: 7 s a move.\n";
+  const std::string out = s.output();
+  const size_t at = out.find("Search thread started\n");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at + 22, expected.size()), expected) << out;
+  EXPECT_TRUE(contains(out, "Control   : 7 s a move\nClocks    : none\n")) << out;
+}
+
+// An increment goes to the mover after each move, a new period at the end of
+// one; a flag that falls ends the game at once, as a mate does.
+TEST(ConsoleGame, IncrementsPeriodsAndTheFlag) {
+  engine_session s("", true);
+  s.send("level 0 1 2");
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT + "White: 1:00, Black: 1:00\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(10000);
+  s.send("e2e4");
+  at = s.expect("White: 0:52, Black: 1:00\nOpponent's move: move e2e4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(41000);  // past the hard limit, half the engine's clock
+  at = s.expect("White: 0:52, Black: 0:31\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(41000 + 52000);
+  at = s.expect("0-1 {White loses on time}\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("d2d4");
+  s.send("start");
+  s.send("set");
+  at = s.expect("Game not started.\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  EXPECT_TRUE(contains(s.output(), "Illegal move (No game started): d2d4\n"
+                                   "The game is over. Type new for a new game.\n"))
+      << s.output();
+
+  // Two moves in a minute: each side's second move brings the next minute.
+  s.send("level 2 1 0");
+  s.send("new");
+  at = s.expect(BOARD_FOOT + "White: 1:00, Black: 1:00\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(98000);
+  s.send("e2e4");
+  at = s.expect("White: 0:55, Black: 1:00\nOpponent's move: move e2e4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(129000);
+  at = s.expect("White: 0:55, Black: 0:29\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("d2d4");  // no time spent, and no prediction made yet
+  at = s.expect("White: 1:55, Black: 0:29\nOpponent's move: move d2d4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(144000);
+  at = s.expect("White: 1:55, Black: 1:14\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_EQ(s.read_file("log.result"), "Quelmark 0.80 ZQ won on time.\n");
+}
+
+// Under a fixed time a move the engine thinks that long and no clock runs out.
+TEST(ConsoleGame, FixedTimeAMoveHasNoClocks) {
+  engine_session s("", true);
+  s.send("st 2");
+  s.send("new");
+  s.send("e2e4");
+  size_t at = s.expect(BOARD_FOOT + "Opponent's move: move e2e4\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: 2.00s\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(2500);
+  at = s.expect(BOARD_FOOT + "engine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(3600000);
+  s.send("set");
+  at = s.expect("Control   : 2 s a move\nClocks    : none\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_FALSE(contains(s.output(), "on time")) << s.output();
+}
