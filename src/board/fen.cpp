@@ -268,3 +268,45 @@ void print_board(const board* b) {
   printf("  ---------------------------------\n");
   printf("    A   B   C   D   E   F   G   H\n");
 }
+
+void board_to_fen(const board* b, char* text) {
+  static const char letters[] = "PNBRQK";
+  int n = 0;
+  for (int row = 0; row < 8; row++) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const int s = row * 8 + file;
+      const int type = b->boardarr[s];
+      if (type < PAWN || type > KING) {
+        empty++;
+        continue;
+      }
+      if (empty) text[n++] = static_cast<char>('0' + empty);
+      empty = 0;
+      const bool white = (b->all_pieces[WHITE] & square_bit[s]) != 0;
+      text[n++] = static_cast<char>(white ? letters[type] : letters[type] + ('a' - 'A'));
+    }
+    if (empty) text[n++] = static_cast<char>('0' + empty);
+    if (row < 7) text[n++] = '/';
+  }
+  text[n++] = ' ';
+  text[n++] = b->side_to_move == WHITE ? 'w' : 'b';
+  text[n++] = ' ';
+  const int before = n;
+  if (b->castling[WHITE] & CASTLE_KINGSIDE) text[n++] = 'K';
+  if (b->castling[WHITE] & CASTLE_QUEENSIDE) text[n++] = 'Q';
+  if (b->castling[BLACK] & CASTLE_KINGSIDE) text[n++] = 'k';
+  if (b->castling[BLACK] & CASTLE_QUEENSIDE) text[n++] = 'q';
+  if (n == before) text[n++] = '-';
+  text[n++] = ' ';
+  if (b->passant > 0 && b->passant < 64) {
+    text[n++] = static_cast<char>('a' + b->passant % 8);
+    text[n++] = static_cast<char>('8' - b->passant / 8);
+  } else {
+    text[n++] = '-';
+  }
+  // The counters as the game keeps them, within what a FEN may say.
+  const int clock = std::clamp(100 - b->fifty_move_countdown, 0, 99);
+  const int number = std::max(1, b->half_move_number / 2 + 1);
+  snprintf(text + n, static_cast<size_t>(FEN_TEXT_SIZE - n), " %d %d", clock, number);
+}

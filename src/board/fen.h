@@ -22,5 +22,9 @@ bool set_board_from_fen(board* b, const char* text);
 bool read_position_fields(board* nb, const char* placement, const char* side, const char* castle,
                           const char* passant);
 
+// Writes the FEN of b into text (at least FEN_TEXT_SIZE characters).
+constexpr int FEN_TEXT_SIZE = 100;
+void board_to_fen(const board* b, char* text);
+
 // Prints the diagram from the twelve piece bitboards.
 void print_board(const board* b);

@@ -18,6 +18,7 @@
 #include "eval/evaluate.h"
 #include "game/book.h"
 #include "game/console_clock.h"
+#include "game/pgn.h"
 #include "game/record.h"
 #include "search/time.h"
 
@@ -48,8 +49,9 @@ const char* result_line(int status, int side) {
 }
 
 // Prints the result line and logs the info lines. Only a game that was running
-// gets its line in "log.result": not a "play" outside a game, nor force mode.
-void announce_result(int status, bool game_running, int side) {
+// gets its line in "log.result": not a "play" outside a game, nor force mode;
+// at the console it goes to "games.pgn" too.
+void announce_result(int status, board* b, bool game_running, int side) {
   const char* line = result_line(status, side);
   printf("%s\n", line);
   char text[100];
@@ -64,11 +66,12 @@ void announce_result(int status, bool game_running, int side) {
   if (game_running) {
     log_result(status, side, engine_colour);
     set_game_result(line);
+    if (!xboard_mode && !uci_mode) keep_finished_game(b);
   }
 }
 
-void announce_result(int status, const board* b, bool game_running) {
-  announce_result(status, game_running, b->side_to_move);
+void announce_result(int status, board* b, bool game_running) {
+  announce_result(status, b, game_running, b->side_to_move);
 }
 
 bool insufficient_material(const board* b) {
@@ -267,13 +270,13 @@ int accept_opponent_move(board* b, move* m, int& game_started, int& ponder_done)
   return game_started ? 1 : 0;
 }
 
-void announce_loss_on_time(const board* b, int loser, int& game_started) {
+void announce_loss_on_time(board* b, int loser, int& game_started) {
   // The flag falls at once, but a side left with its king alone cannot win.
   const int winner = 1 - loser;
   const bool bare_king = b->piece_count[winner] == 0 && b->pawn_material[winner] == 0;
   const bool running = game_started != 0;
   game_started = 0;
-  announce_result(bare_king ? TIME_OUT_DRAW : LOST_ON_TIME, running, loser);
+  announce_result(bare_king ? TIME_OUT_DRAW : LOST_ON_TIME, b, running, loser);
 }
 
 namespace {

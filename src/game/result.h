@@ -49,7 +49,7 @@ void refuse_illegal_move(const char* line);
 // applies the rules that end a game; the same answer.
 int accept_opponent_move(board* b, move* m, int& game_started, int& ponder_done);
 // loser's clock has run out in a running game: the result, as for a mate.
-void announce_loss_on_time(const board* b, int loser, int& game_started);
+void announce_loss_on_time(board* b, int loser, int& game_started);
 // Appends the result text to "log.result"; for a loss on time side_to_move
 // is the side whose clock ran out.
 void log_result(int status, int side_to_move, int engine_colour);

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "base/input.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "board/fen.h"
@@ -13,6 +15,7 @@
 #include "board/notation.h"
 #include "epd/testsuite.h"
 #include "game/console_clock.h"
+#include "game/pgn.h"
 #include "game/record.h"
 #include "game/result.h"
 #include "game/turn.h"
@@ -39,6 +42,7 @@ void show_help() {
   printf("undo                      Take back one half-move\n");
   printf("remove                    Take back two half-moves (your last move)\n");
   printf("hist                      Show the moves of the game\n");
+  printf("save FILE                 Append the game so far to FILE as PGN\n");
   printf("set                       Show settings, the time control and the clocks\n");
   printf("level MOVES TIME INC      Time control: MOVES in TIME minutes (or m:ss), INC seconds\n");
   printf("                          added a move; MOVES 0 for the whole game (default 0 5 0)\n");
@@ -338,6 +342,23 @@ void st_command(const char* line, const board* b, const loop_state& state) {
   new_control(c, b, state);
 }
 
+// "save FILE": the game so far, appended to FILE as PGN.
+void save_command(const char* line, board* b) {
+  const char* start = line + 4;
+  while (*start == ' ') start++;
+  char path[INPUT_BUFFER_SIZE];
+  snprintf(path, sizeof path, "%s", start);
+  for (size_t n = strlen(path); n > 0 && path[n - 1] == ' '; n--) path[n - 1] = '\0';
+  if (line[4] != ' ' || path[0] == '\0') {
+    printf("Command takes the form: save FILE\n");
+    return;
+  }
+  if (save_game(path, b))
+    printf("Game saved to %s.\n", path);
+  else
+    printf("Cannot write %s: %s.\n", path, strerror(errno));
+}
+
 // "strength N" or "strength off"; anything else changes nothing.
 void strength_command(const char* line) {
   const char* argument = line + 8;
@@ -406,6 +427,8 @@ void console_command(char* line, board* b, loop_state& state) {
     show_settings(b, state);
   } else if (strcmp(line, "new") == 0) {
     new_command(b, state);
+  } else if (strncmp(line, "save", 4) == 0) {
+    save_command(line, b);
   } else if (strncmp(line, "level", 5) == 0) {
     level_command(line, b, state);
   } else if (strcmp(line, "st") == 0 || strncmp(line, "st ", 3) == 0) {

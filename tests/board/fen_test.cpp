@@ -285,3 +285,25 @@ TEST_F(FenSetup, DiagramReadsOnlyThePieceBitboards) {
 }
 
 }  // namespace
+
+// The FEN written for a position reads back as the same position, and is the
+// text it was read from when that text was in the usual form.
+TEST_F(FenSetup, WrittenFenReadsBack) {
+  const char* const fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b Kq - 17 40",
+      "8/8/8/8/8/8/6k1/4K3 w - - 99 300",
+      "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+  };
+  for (const char* fen : fens) {
+    board b{};
+    ASSERT_EQ(set_up(&b, fen), "") << fen;
+    char text[FEN_TEXT_SIZE];
+    board_to_fen(&b, text);
+    EXPECT_STREQ(text, fen);
+    board again{};
+    ASSERT_EQ(set_up(&again, text), "") << text;
+    EXPECT_EQ(memcmp(&again, &b, offsetof(board, king_attack_on)), 0) << text;
+  }
+}

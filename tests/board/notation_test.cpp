@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/notation.h"
+#include "board/san.h"
 #include "support/board_fixture.h"
 #include "support/movegen_oracle.h"
 
@@ -209,3 +210,35 @@ TEST(San, Failures) {
 }
 
 }  // namespace
+
+// The SAN writer, on the cases a reader stumbles over; every other move of
+// the known trees is checked against the oracle's writer (oracle_test).
+TEST(San, WritesWhatPeopleRead) {
+  struct Case {
+    const char* fen;
+    const char* coordinates;
+    const char* san;
+  };
+  const Case cases[] = {
+      {kStart, "g1f3", "Nf3"},
+      {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "b1d2", "Nbd2"},
+      {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "a1a3", "R1a3"},
+      {"4k3/8/8/8/8/Q1Q5/8/Q1Q1K3 w - - 0 1", "a1b2", "Qa1b2"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "e5d6", "exd6"},
+      {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", "e8=Q+"},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n", "axb8=N"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", "Ra8#"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "O-O-O"},
+  };
+  for (const Case& c : cases) {
+    board b = movegen_board(c.fen);
+    const board before = b;
+    move m{};
+    ASSERT_TRUE(parse_coordinate_move(c.coordinates, &b, &m)) << c.coordinates;
+    char text[SAN_TEXT_SIZE];
+    move_to_san(&b, m, text);
+    EXPECT_STREQ(text, c.san) << c.fen;
+    EXPECT_TRUE(same_record(before, b)) << c.fen;
+  }
+}

@@ -4,9 +4,14 @@
 // time matters.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/notation.h"
 #include "game_fixture.h"
 #include "support/game_driver.h"
 
@@ -30,6 +35,88 @@ std::string move_after(const std::string& out, const std::string& mark, size_t f
   if (at == std::string::npos) return "";
   const size_t start = at + mark.size();
   return out.substr(start, out.find('\n', start) - start);
+}
+
+// One game of a PGN file: its tags, its moves as written, its result.
+struct pgn_game {
+  std::map<std::string, std::string> tags;
+  std::vector<std::string> moves;
+  std::string result;
+};
+
+// A reader of the export format: tag pairs, then movetext with move numbers,
+// comments in braces and a result at the end.
+std::vector<pgn_game> read_pgn(const std::string& text) {
+  std::vector<pgn_game> games;
+  pgn_game game;
+  bool in_moves = false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      if (in_moves) {
+        games.push_back(game);
+        game = pgn_game{};
+        in_moves = false;
+      }
+      const size_t blank = line.find(' ');
+      const size_t open = line.find('"'), close = line.rfind('"');
+      if (blank != std::string::npos && open != std::string::npos && close > open)
+        game.tags[line.substr(1, blank - 1)] = line.substr(open + 1, close - open - 1);
+      continue;
+    }
+    in_moves = true;
+    std::istringstream words(line);
+    std::string w;
+    bool comment = false;
+    while (words >> w) {
+      if (w[0] == '{') comment = true;
+      if (comment) {
+        comment = w.back() != '}';
+        continue;
+      }
+      if (w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*")
+        game.result = w;
+      else if (!std::isdigit(static_cast<unsigned char>(w[0])))
+        game.moves.push_back(w);
+    }
+  }
+  if (in_moves) games.push_back(game);
+  return games;
+}
+
+// The game replayed with the engine's own SAN reader from its FEN tag (or the
+// start): the coordinate moves, or "?" at a move that does not read.
+std::vector<std::string> replayed(const pgn_game& g) {
+  game_test_reset();
+  const auto fen = g.tags.find("FEN");
+  board b = game_board(fen == g.tags.end() ? START_FEN : fen->second.c_str());
+  std::vector<std::string> out;
+  for (const std::string& san : g.moves) {
+    char text[16];
+    snprintf(text, sizeof text, "%s", san.c_str());
+    move m{};
+    if (!parse_san(text, &b, &m)) {
+      out.push_back("?");
+      break;
+    }
+    char coordinates[8];
+    move_to_text(&m, coordinates);
+    out.push_back(coordinates);
+    make_move(&b, &m, 0);
+  }
+  return out;
+}
+
+// The coordinate moves of "hist" lines ("1. e2e4 e7e5", "7. ... e7e6").
+std::vector<std::string> hist_moves(const std::string& lines) {
+  std::vector<std::string> out;
+  std::istringstream words(lines);
+  std::string w;
+  while (words >> w)
+    if (std::islower(static_cast<unsigned char>(w[0]))) out.push_back(w);
+  return out;
 }
 
 }  // namespace
@@ -242,4 +329,67 @@ TEST(ConsoleGame, FixedTimeAMoveHasNoClocks) {
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
   EXPECT_FALSE(contains(s.output(), "on time")) << s.output();
+}
+
+// "save FILE" appends the game so far, a finished game goes to games.pgn, and
+// both read back move for move with the tags a PGN reader wants.
+TEST(ConsoleGame, SavedGamesReadBack) {
+  engine_session s("", true);
+  s.send("st 1");
+  s.send("setboard r3k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R b KQkq - 3 12");
+  s.send("start");  // the engine plays Black, and moves first
+  size_t at = s.expect("time per move: 1.00s\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(1500);
+  at = s.expect("engine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("O-O");
+  at = s.expect("time per move: 1.00s\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(3000);
+  at = s.expect("engine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("hist");
+  s.send("save saved.pgn");
+  s.send("save /nonexistent/folder/saved.pgn");
+  s.send("save");
+  at = s.expect("Game saved to saved.pgn.\n"
+                "Cannot write /nonexistent/folder/saved.pgn: No such file or directory.\n"
+                "Command takes the form: save FILE\n",
+                at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  // A finished game: the engine mates at once.
+  s.send("setboard rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq - 0 2");
+  s.send("start");
+  s.send("g4");
+  at = s.expect("0-1 {Black mates}\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  ASSERT_EQ(s.finish(), 0);
+
+  const std::string out = s.output();
+  const size_t hist = out.find("12. ... ");
+  ASSERT_NE(hist, std::string::npos) << out;
+  const std::vector<std::string> played = hist_moves(out.substr(hist, out.find("Game saved") - hist));
+  ASSERT_EQ(played.size(), 3u) << out;
+
+  const std::vector<pgn_game> saved = read_pgn(s.read_file("saved.pgn"));
+  ASSERT_EQ(saved.size(), 1u) << s.read_file("saved.pgn");
+  const pgn_game& g = saved[0];
+  for (const char* tag : {"Event", "Site", "Date", "Round", "White", "Black", "Result"})
+    EXPECT_EQ(g.tags.count(tag), 1u) << tag;
+  EXPECT_EQ(g.tags.at("Black"), "Quelmark 0.80 ZQ");
+  EXPECT_EQ(g.tags.at("Result"), "*");
+  EXPECT_EQ(g.result, "*");
+  EXPECT_EQ(g.tags.at("SetUp"), "1");
+  EXPECT_EQ(g.tags.at("FEN"), "r3k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R b KQkq - 3 12");
+  EXPECT_EQ(g.moves[1], "O-O");
+  EXPECT_EQ(replayed(g), played) << s.read_file("saved.pgn");
+
+  const std::vector<pgn_game> kept = read_pgn(s.read_file("games.pgn"));
+  ASSERT_EQ(kept.size(), 1u) << s.read_file("games.pgn");
+  EXPECT_EQ(kept[0].tags.at("Result"), "0-1");
+  EXPECT_EQ(kept[0].result, "0-1");
+  EXPECT_EQ(kept[0].moves, (std::vector<std::string>{"g4", "Qh4#"}));
+  EXPECT_EQ(replayed(kept[0]), (std::vector<std::string>{"g2g4", "d8h4"}));
 }

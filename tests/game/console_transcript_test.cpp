@@ -21,6 +21,7 @@ const std::string HELP =
     "undo                      Take back one half-move\n"
     "remove                    Take back two half-moves (your last move)\n"
     "hist                      Show the moves of the game\n"
+    "save FILE                 Append the game so far to FILE as PGN\n"
     "set                       Show settings, the time control and the clocks\n"
     "level MOVES TIME INC      Time control: MOVES in TIME minutes (or m:ss), INC seconds\n"
     "                          added a move; MOVES 0 for the whole game (default 0 5 0)\n"

@@ -15,6 +15,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/san.h"
 #include "board/see.h"
 #include "board/selftest.h"
 #include "board/tables.h"
@@ -200,6 +201,12 @@ void check_san(board* b, oracle_tally* tally) {
     char text[16];
     snprintf(text, sizeof text, "%s", san.c_str());
     const board before = *b;
+    char written[SAN_TEXT_SIZE];
+    move_to_san(b, m, written);
+    if (san != written)
+      fault(tally, *b, "move_to_san wrote " + std::string(written) + " for " + san);
+    if (memcmp(&before, b, offsetof(board, king_attack_on)) != 0)
+      fault(tally, before, "move_to_san changed the board on " + san);
     move read{};
     const int ok = parse_san(text, b, &read);
     tally->san_moves++;
