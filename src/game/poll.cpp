@@ -12,6 +12,7 @@
 #include "game/console_clock.h"
 #include "game/record.h"
 #include "game/turn.h"
+#include "game/typed_move.h"
 #include "game/uci.h"
 #include "game/xboard.h"
 #include "search/root.h"
@@ -91,30 +92,6 @@ void opponent_move(const move& m) {
   }
 }
 
-// The person's legal move in the position they see, read without a word
-// printed; false for anything else.
-bool legal_person_move(const char* line, move* m) {
-  char text[INPUT_BUFFER_SIZE];
-  snprintf(text, sizeof text, "%s", line);
-  const size_t n = strlen(text);
-  // The coordinate reader reports a bad from-square or promotion itself: those
-  // go to the command loop, which answers them as it always does.
-  if (n == 4 || n == 5) {
-    const bool squares = text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8' &&
-                         text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
-    if (squares) {
-      const int from = (text[0] - 'a') + 8 * ('8' - text[1]);
-      const int to = (text[2] - 'a') + 8 * ('8' - text[3]);
-      const int piece = ponder_board.boardarr[from];
-      if (piece < PAWN || piece > KING) return false;
-      const bool promoting = piece == PAWN && (to < 8 || to >= 56);
-      if (promoting && (n != 5 || !strchr("qrbn", text[4]))) return false;
-      return parse_coordinate_move(text, &ponder_board, m) && is_legal_move(m, &ponder_board);
-    }
-  }
-  return parse_san(text, &ponder_board, m) != 0;
-}
-
 // At the console the prompt answers as it does between searches. While the
 // engine thinks on the person's time, the person's move is taken as the
 // opponent's move and anything else stops the search for the command loop,
@@ -148,7 +125,7 @@ void console_poll() {
     return;
   }
   move m{};
-  if (!waiting.overlong && waiting.text[0] != '\0' && legal_person_move(waiting.text, &m)) {
+  if (!waiting.overlong && read_typed_move(waiting.text, &ponder_board, &m) == TYPED_LEGAL) {
     opponent_move(m);
     return;
   }

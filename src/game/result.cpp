@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 #include "base/log.h"
 #include "base/settings.h"
@@ -20,6 +19,7 @@
 #include "game/console_clock.h"
 #include "game/pgn.h"
 #include "game/record.h"
+#include "game/typed_move.h"
 #include "search/time.h"
 
 namespace {
@@ -197,36 +197,30 @@ void report_game_end(board* b, int& game_started) {
   announce_result(status, b, running);
 }
 
-namespace {
-
-// Text shaped like a coordinate move (e2e4, e7e8q) or an algebraic one (Nf3,
-// exd5, e8=Q, O-O), legal or not.
-bool looks_like_move(const char* line) {
-  static const std::regex shape(
-      "[a-h][1-8][a-h][1-8][qrbn]?|"
-      "([NBRQK][a-h]?[1-8]?x?[a-h][1-8]|[a-h](x[a-h])?[1-8](=?[QRBN])?|O-O(-O)?)[+#!?]*");
-  return std::regex_match(line, shape);
-}
-
-}  // namespace
-
 int handle_move_line(char* line, board* b, int& game_started, int& ponder_done) {
-  // At the console, with no game running, one line says so; the position is
-  // not asked (after a mate it would refuse the move a second time).
-  if (!xboard_mode && !game_started) {
-    if (looks_like_move(line))
-      printf("Illegal move (No game started): %s\n", line);
-    else
+  move m{};
+  // At the console a move as people type it, and one line for anything wrong
+  // with it; with no game running the position is not asked (after a mate it
+  // would refuse the move a second time).
+  if (!xboard_mode) {
+    const int kind = read_typed_move(line, b, &m);
+    if (kind == TYPED_NO_MOVE) {
       printf("Command could not be interpreted. Press '?' for help.\n");
-    return 0;
+      return 0;
+    }
+    if (!game_started) {
+      printf("Illegal move (No game started): %s\n", line);
+      return 0;
+    }
+    if (kind == TYPED_ILLEGAL) {
+      refuse_illegal_move(line);
+      return 0;
+    }
+    return accept_opponent_move(b, &m, game_started, ponder_done);
   }
   // 1. Coordinate form first, then algebraic.
-  move m{};
   if (!parse_coordinate_move(line, b, &m) && !parse_san(line, b, &m)) {
-    if (xboard_mode)
-      printf("Error (unknown command): %s\n", line);
-    else
-      printf("Command could not be interpreted. Press '?' for help.\n");
+    printf("Error (unknown command): %s\n", line);
     return 0;
   }
   // 3. Legality; in xboard mode also in force mode.

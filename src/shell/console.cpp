@@ -68,6 +68,7 @@ void show_help() {
   printf("If you make a move, it should be written in the form\n");
   printf("e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n");
   printf("Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n");
+  printf("So do e2-e4, E2E4, 0-0, nf3, and b7b8 or b8 for a queen.\n");
 }
 
 // The moves from the set-up position to the board, numbered as in a score sheet.

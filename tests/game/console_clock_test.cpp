@@ -190,8 +190,7 @@ TEST(ConsoleClock, ThePromptAnswersWhileTheEnginePonders) {
   const std::string expected_start = real_board + settings + "1. e2e4 " + reply + "\n" +
                                      "Running perft to depth 1.\n";
   EXPECT_EQ(answers.substr(0, expected_start.size()), expected_start) << answers;
-  EXPECT_NE(answers.find("Command could not be interpreted. Press '?' for help.\n"
-                         "Illegal move: d2d5\n\nCommand:"),
+  EXPECT_NE(answers.find("Illegal move: Qb5\nIllegal move: d2d5\n\nCommand:"),
             std::string::npos)
       << answers;
   EXPECT_NE(answers.find("for pawn promotions.\n"), std::string::npos) << answers;

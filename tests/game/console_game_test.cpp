@@ -393,3 +393,29 @@ TEST(ConsoleGame, SavedGamesReadBack) {
   EXPECT_EQ(kept[0].moves, (std::vector<std::string>{"g4", "Qh4#"}));
   EXPECT_EQ(replayed(kept[0]), (std::vector<std::string>{"g2g4", "d8h4"}));
 }
+
+// In a game each refused move gets one line and changes nothing; a move in
+// any of the forms people type is played.
+TEST(ConsoleGame, MovesAsPeopleTypeThem) {
+  engine_session s("", true);
+  s.send("st 1");
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  for (const char* line : {"e3e4", "Nf6", "O-O", "e2e5", "e7e5", "hello", "E2-E4"}) s.send(line);
+  const size_t played = s.expect("Opponent's move: move e2e4\n", at);
+  ASSERT_NE(played, std::string::npos) << s.output();
+  EXPECT_EQ(s.output().substr(at, s.output().find("  ---", at) - at),
+            "Illegal move: e3e4\nIllegal move: Nf6\nIllegal move: O-O\nIllegal move: e2e5\n"
+            "Illegal move: e7e5\nCommand could not be interpreted. Press '?' for help.\n");
+  at = s.expect("time per move: 1.00s\n", played);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(1500);
+  at = s.expect("engine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("nf3");
+  at = s.expect("Opponent's move: move g1f3\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+}

@@ -46,7 +46,8 @@ const std::string HELP =
     "quit                      Quit the program\n\n"
     "If you make a move, it should be written in the form\n"
     "e2e4 for normal moves, and a7a8[q|r|b|n] for pawn promotions.\n"
-    "Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n";
+    "Standard algebraic notation works too: Nf3, exd5, O-O, e8=Q.\n"
+    "So do e2-e4, E2E4, 0-0, nf3, and b7b8 or b8 for a queen.\n";
 
 // The output without the "Clocks    : " lines of "set", whose readings depend
 // on how fast the program ran.
