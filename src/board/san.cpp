@@ -1,44 +1,13 @@
 #include "board/san.h"
 
-#include "board/attacks.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/tables.h"
+#include "board/legal.h"
 
 namespace {
-
-// Calls visit(m) for each legal move of the side to move (queen promotions
-// only) until it answers true; answers whether one did.
-template <class F>
-bool find_legal_move(board* b, F visit) {
-  move_list_entry list[MOVE_LIST_SIZE];
-  int count = 0;
-  generate_moves(b, list, &count);
-  const int mover = b->side_to_move;
-  for (int i = 0; i < count; i++)
-    for (bitboard t = list[i].targets; t; t &= t - 1) {
-      move m{};
-      m.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
-      m.to_square = static_cast<int8_t>(first_bit(t));
-      m.moving_piece = static_cast<int8_t>(list[i].type);
-      m.move_type = classify_move(b, &m);
-      fill_undo(b, &m);
-      make_move(b, &m, 0);
-      const bool legal = !in_check(b, mover);
-      unmake_move(b, &m, 0);
-      if (legal && visit(m)) return true;
-    }
-  return false;
-}
 
 char file_letter(int s) { return static_cast<char>('a' + file_of_square(s)); }
 char rank_digit(int s) { return static_cast<char>('8' - row_of_square(s)); }
 
 }  // namespace
-
-bool any_legal_move(board* b) {
-  return find_legal_move(b, [](const move&) { return true; });
-}
 
 void move_to_san(board* b, const move& m, char* text) {
   const int from = m.from_square, to = m.to_square;

@@ -11,6 +11,3 @@ constexpr int SAN_TEXT_SIZE = 12;  // "Qa1xb2=Q+" and its end, with room to spar
 // text: "Nf3", "Nbd7", "R1e2", "exd6", "e8=N", "O-O", "Qxf7#". The board is
 // unchanged afterwards.
 void move_to_san(board* b, const move& m, char* text);
-
-// Whether the side to move has a move that leaves its king unattacked.
-bool any_legal_move(board* b);

@@ -92,24 +92,7 @@ bool has_legal_move(board* b) {
   move_list_entry list[MOVE_LIST_SIZE];
   int count = 0;
   if (generate_moves(b, list, &count) == -1) fatal_exit("ERROR! ILLEGAL POSITION!\n", "ERROR! ILLEGAL POSITION!");
-  const int mover = b->side_to_move;
-  for (int i = 0; i < count; i++) {
-    bitboard targets = list[i].targets;
-    while (targets) {
-      move m{};
-      m.from_square = static_cast<int8_t>(first_bit(list[i].from_bit));
-      m.to_square = static_cast<int8_t>(first_bit(targets));
-      targets &= targets - 1;
-      m.moving_piece = static_cast<int8_t>(list[i].type);
-      m.move_type = classify_move(b, &m);
-      fill_undo(b, &m);
-      make_move(b, &m, 0);
-      const bool legal = !in_check(b, mover);
-      unmake_move(b, &m, 0);
-      if (legal) return true;
-    }
-  }
-  return false;
+  return any_legal_move(b);
 }
 
 namespace {
