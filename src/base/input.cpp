@@ -287,3 +287,24 @@ void stop_input_thread() {
   }
   printf("Input thread exited gracefully.\n");
 }
+
+namespace {
+
+enum class prompt_state { none, owed, shown };
+prompt_state prompt = prompt_state::none;
+
+}  // namespace
+
+void prompt_owed() { prompt = prompt_state::owed; }
+
+void show_owed_prompt() {
+  if (prompt != prompt_state::owed) return;
+  fprintf(stderr, ">");
+  prompt = prompt_state::shown;
+}
+
+void break_prompt_line() {
+  if (prompt != prompt_state::shown) return;
+  fprintf(stderr, "\n");
+  prompt = prompt_state::owed;
+}

@@ -87,3 +87,14 @@ inline bool input_exhausted() {
   if (input_exhausted_between_loads) input_exhausted_between_loads();
   return input_ready.load(std::memory_order_acquire) == 0;
 }
+
+// The console's prompt ">" on standard error, without a newline: owed once for
+// each line read (at most one is owed), and shown once the program has said
+// what it has to say: at once, or when the program falls silent (in the
+// command loop, or in a search on the person's time), so that nothing the
+// program prints lands behind it. Main thread only.
+void prompt_owed();
+void show_owed_prompt();
+// Something must be printed while the prompt is out: its line ends first, and
+// the prompt is owed again.
+void break_prompt_line();

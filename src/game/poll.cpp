@@ -114,7 +114,11 @@ void console_poll() {
   }
   if (search_state & SEARCH_INPUT_DEFERRED) return;
   input_line waiting;
-  if (!input_peek(&waiting)) return;
+  if (!input_peek(&waiting)) {
+    // Pondering says nothing more: the person may type behind the prompt.
+    if (search_state == SEARCH_PONDERING) show_owed_prompt();
+    return;
+  }
   if (!on_opponent_time) {
     if (input_any_waiting(cancels_console_move)) {
       printf("Aborting search because of input.\n");

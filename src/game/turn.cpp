@@ -105,6 +105,25 @@ void own_move(board* b, int& game_started, int depth, int& in_book) {
   play_own_move(b, &chosen, "engine's move", game_started);
 }
 
+// At the console a command typed while the engine ponders stops the search
+// and the loop answers it; pondering then goes on in the same position
+// without a word, on the same prediction.
+struct ponder_memory {
+  uint64_t key = 0;
+  int half_move = -1;
+  int side = -1;
+  bool announced = false;  // the pondering lines of this position are out
+  bool predicted = false;
+  move guess{};
+  bool same(const board* b) const {
+    return key == b->hash_key && half_move == b->half_move_number && side == b->side_to_move;
+  }
+};
+ponder_memory resumed;
+// Set when a command stopped pondering: the next ponder search, in the same
+// position, goes on from the memory; any other end forgets it.
+bool resume_pending = false;
+
 void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_done) {
   // 1. No pondering while in book, nor where there is nothing to search.
   if (in_book) return;
@@ -112,20 +131,42 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
     ponder_done = 1;
     return;
   }
-  // 2. Find the opponent's likely reply.
+  const bool console = !xboard_mode && !uci_mode;
+  const bool again = resume_pending && resumed.same(b);
+  resume_pending = false;
+  if (console && !again) {
+    resumed = ponder_memory{};
+    resumed.key = b->hash_key;
+    resumed.half_move = b->half_move_number;
+    resumed.side = b->side_to_move;
+  }
+  const bool quiet = console && resumed.announced;
+  // 2. Find the opponent's likely reply, unless it is known already.
   ponder_board = *b;
-  move guess{};
-  engine_search(b, depth, MODE_FIND_PONDER_MOVE, 0, 0, &guess);
-  // 3. A line arrived meanwhile: the loop takes it.
-  if ((search_state & SEARCH_INPUT_DEFERRED) || input_ready.load(std::memory_order_acquire))
-    return;
-  // 4.
-  if (!(search_state & SEARCH_COMPLETED)) unknown_status();
+  move guess = resumed.guess;
+  if (!quiet || !resumed.predicted || !is_legal_move(&guess, b)) {
+    announce_budget = !quiet;
+    engine_search(b, depth, MODE_FIND_PONDER_MOVE, 0, 0, &guess);
+    announce_budget = 1;
+    resumed.announced = console;
+    // 3. A line arrived meanwhile: the loop takes it.
+    if ((search_state & SEARCH_INPUT_DEFERRED) || input_ready.load(std::memory_order_acquire)) {
+      resume_pending = console;
+      return;
+    }
+    // 4.
+    if (!(search_state & SEARCH_COMPLETED)) unknown_status();
+    resumed.predicted = console;
+    resumed.guess = guess;
+  }
   // 5. Play it on the board.
   predicted_move = guess;
   fill_undo(b, &predicted_move);
   remember_hint(b->hash_key, predicted_move);
-  record_move(b, &predicted_move, "predicted opponent move", false, false);
+  if (quiet)
+    store_game_move(b, &predicted_move);
+  else
+    record_move(b, &predicted_move, "predicted opponent move", false, false);
   // 6. Nothing to ponder on after a game-ending prediction.
   if (check_game_end(b) != GAME_ON) {
     unmake_move(b, &predicted_move, 0);
@@ -139,14 +180,17 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   // 8. Think on the predicted position until the opponent moves.
   move reply{};
   prediction_hit = 0;
+  announce_budget = !quiet;
   engine_search(b, depth, MODE_PONDER, 0, 1, &reply);
+  announce_budget = 1;
   // 9. What ended it. After a hit the predicted move is the opponent's real one
   // and stays, also when input stopped the search that went on from it.
   if (search_state & SEARCH_PREDICTION_MISSED) {
     give_up_ponder(b);
     failed_predictions++;
   } else if (search_state & SEARCH_PONDERING) {
-    printf("Search was aborted before the opponent made a move.\n");
+    // At the console the person is typing behind the prompt by now.
+    if (!console) printf("Search was aborted before the opponent made a move.\n");
     give_up_ponder(b);
     ponder_done = 1;
   } else if ((search_state & SEARCH_COMPLETED) || prediction_hit) {
@@ -160,6 +204,7 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
     // A command stopped it: at the console pondering goes on once it is answered.
     give_up_ponder(b);
     if (xboard_mode) ponder_done = 1;
+    resume_pending = console;
   }
 }
 

@@ -77,8 +77,8 @@ int read_typed_move(const char* text, board* b, move* m) {
   const std::string t = trimmed(text);
   const int side = b->side_to_move;
   // A set-up position whose side not to move is in check allows no move (it
-  // could take the king).
-  const bool playable = !in_check(b, 1 - side);
+  // could take the king); asked only once there is a move to play.
+  const auto playable = [b, side] { return !in_check(b, 1 - side); };
 
   std::string c = coordinate_form(t);
   if (!c.empty()) {
@@ -89,7 +89,7 @@ int read_typed_move(const char* text, board* b, move* m) {
     if (b->boardarr[from] == PAWN && (promotion_rank[side] & square_bit[to]) && c.size() == 4)
       c += 'q';
     move read{};
-    if (!parse_coordinate_move(c.c_str(), b, &read) || !playable || !is_legal_move(&read, b))
+    if (!parse_coordinate_move(c.c_str(), b, &read) || !playable() || !is_legal_move(&read, b))
       return TYPED_ILLEGAL;
     *m = read;
     return TYPED_LEGAL;
@@ -100,7 +100,7 @@ int read_typed_move(const char* text, board* b, move* m) {
   char work[16];
   snprintf(work, sizeof work, "%s", s.c_str());
   move read{};
-  if (!playable || !parse_san(work, b, &read)) return TYPED_ILLEGAL;
+  if (!parse_san(work, b, &read) || !playable()) return TYPED_ILLEGAL;
   *m = read;
   return TYPED_LEGAL;
 }

@@ -20,6 +20,7 @@ int timectrl = 1;
 int fixed_time = 0;
 int fixed_move_time = 1000;
 int opponent_flag_ends_search = 0;
+int announce_budget = 1;
 
 int32_t engine_clock_start = -1;
 int32_t opponent_clock_start = -1;
@@ -231,6 +232,7 @@ void allocate_time(const board* b, int mode, int left_book) {
   }
 
   // 7. Report it.
+  if (!announce_budget) return;
   if (mode == MODE_THINK)
     std::printf("time per move: ");
   else if (mode == MODE_FIND_PONDER_MOVE)

@@ -29,8 +29,6 @@ namespace {
 // How often the loop looks at the clock of a console game while it waits.
 constexpr int FLAG_WATCH_MS = 20;
 
-void prompt() { fprintf(stderr, ">"); }
-
 void report_overlong_line() {
   if (uci_mode) {
     uci_line_too_long();
@@ -69,6 +67,7 @@ void check_flag(loop_state& state, board* b) {
   if (loser < 0) return;
   stop_engine_clock();
   stop_opponent_clock();
+  break_prompt_line();
   announce_loss_on_time(b, loser, state.game_started);
 }
 
@@ -98,7 +97,11 @@ void command_loop() {
   clear_move_history();
 
   // 6. Prompt, at the console only.
-  if (!xboard_mode && !uci_mode) prompt();
+  const auto console = [] { return !xboard_mode && !uci_mode; };
+  if (console()) {
+    prompt_owed();
+    show_owed_prompt();
+  }
 
   while (state.loop_running) {
     // End of input once every line before it has been handled: end as after "quit".
@@ -107,7 +110,6 @@ void command_loop() {
       state.game_started = 0;
       state.loop_running = 0;
       stop_input_thread();
-      if (!xboard_mode && !uci_mode) prompt();
       break;
     }
 
@@ -118,7 +120,7 @@ void command_loop() {
     // loop answers the waiting lines as well, and a line after them (quit) must
     // not find the first depths of a new analysis printed before it.
     const bool line_waiting = input_ready.load(std::memory_order_acquire);
-    const bool console_line_waiting = !xboard_mode && !uci_mode && line_waiting;
+    const bool console_line_waiting = console() && line_waiting;
     if (engine_to_move(state, game_board) && !console_line_waiting)
       engine_reply(&game_board, state.game_started, state.in_book, state.ponder_done);
     if (ponder_wanted(state, game_board) && !console_line_waiting)
@@ -130,8 +132,10 @@ void command_loop() {
     // 2. Wait for a line, or for the end of input; after a successful ponder the
     // engine has moved and ponders again at once.
     if (!input_peek(&line)) {
-      if (!ponder_wanted(state, game_board) && !analysis_wanted())
+      if (!ponder_wanted(state, game_board) && !analysis_wanted()) {
+        if (console()) show_owed_prompt();
         input_wait(on_the_clock(state) ? FLAG_WATCH_MS : -1);
+      }
       continue;
     }
 
@@ -168,9 +172,16 @@ void command_loop() {
       console_command(line_buffer, &game_board, state);
     }
 
-    // 7. Prompt, unless the line switched to xboard or UCI mode.
-    if (!xboard_mode && !uci_mode) prompt();
+    // 7. Prompt, unless the line switched to xboard or UCI mode; when the
+    // engine is about to move or ponder, only once it has said what it says.
+    if (console()) {
+      prompt_owed();
+      if (!engine_to_move(state, game_board) && !ponder_wanted(state, game_board))
+        show_owed_prompt();
+    }
   }
+  // The last prompt, after "quit" as after every line.
+  if (console()) show_owed_prompt();
 
   end_search_threads();
   free_killer_table();

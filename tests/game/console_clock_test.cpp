@@ -172,7 +172,6 @@ TEST(ConsoleClock, ThePromptAnswersWhileTheEnginePonders) {
   size_t last = s.expect("Standard algebraic notation", at);
   last = s.expect("Whose turn: white\n", last);
   ASSERT_NE(last, std::string::npos) << s.output();
-  ASSERT_NE(s.expect("time to ponder move: ", last), std::string::npos) << s.output();
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
 

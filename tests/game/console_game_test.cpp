@@ -419,3 +419,41 @@ TEST(ConsoleGame, MovesAsPeopleTypeThem) {
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
 }
+
+// The prompt comes once for each line read and after the pondering lines,
+// never before them; commands typed while the engine ponders are answered and
+// pondering goes on silently, on the same prediction.
+TEST(ConsoleGame, AQuietPromptWhileTheEnginePonders) {
+  engine_session s("", true, true);
+  s.send("st 1");
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("e2e4");
+  at = s.expect("time per move: 1.00s\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(1500);
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(1700);
+  at = s.expect("time to ponder move: 1.00s\n>", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const std::string guess = move_after(s.output(), "predicted opponent move: move ", 0);
+  for (const char* line : {"show", "set", "Qb5", "", "hist"}) s.send(line);
+  at = s.expect("1. e2e4 ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("\n>", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send(guess);
+  at = s.expect("Opponent played predicted move.\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  for (const char* once : {"time for finding move to ponder: ", "predicted opponent move: ",
+                           "time to ponder move: "})
+    EXPECT_EQ(count_of(out, once), 1u) << once << out;
+  EXPECT_EQ(count_of(out, ">>"), 0u) << out;
+  EXPECT_EQ(count_of(out, ">time"), 0u) << out;
+  EXPECT_LE(count_of(out, ">"), 10u) << out;  // nine lines and the start
+}

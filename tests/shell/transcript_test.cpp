@@ -91,7 +91,7 @@ TEST_F(Transcript, EndOfInputEndsLikeQuit) {
   auto r = run("show\nshow");
   const std::string start = diagram(start_rows);
   EXPECT_EQ(r.out, startup_text() + start + start + goodbye);
-  EXPECT_EQ(r.err, ">>>>");
+  EXPECT_EQ(r.err, ">>>");  // one at the start and one for each line, none for the end
   EXPECT_EQ(r.status, 0);
 
   r = run("");

@@ -15,7 +15,7 @@
 
 #include "support/paths.h"
 
-engine_session::engine_session(const std::string& book_text, bool fake_clock) {
+engine_session::engine_session(const std::string& book_text, bool fake_clock, bool with_stderr) {
   char tmpl[] = "/tmp/quelmark_game_XXXXXX";
   const char* d = mkdtemp(tmpl);
   dir_ = d ? d : "/tmp";
@@ -28,7 +28,10 @@ engine_session::engine_session(const std::string& book_text, bool fake_clock) {
     dup2(to_child[0], 0);
     dup2(from_child[1], 1);
     int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
+    if (with_stderr)
+      dup2(from_child[1], 2);
+    else if (devnull >= 0)
+      dup2(devnull, 2);
     close(to_child[1]);
     close(from_child[0]);
     if (chdir(dir_.c_str()) != 0) _exit(127);

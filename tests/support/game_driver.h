@@ -13,8 +13,10 @@ class engine_session {
  public:
   // Starts the program in a new temporary directory; files are copied there first
   // when book is non-empty (as "openings.bok"). With fake_clock the program's
-  // clock stands at 0 ms until set_clock moves it.
-  explicit engine_session(const std::string& book_text = "", bool fake_clock = false);
+  // clock stands at 0 ms until set_clock moves it. With with_stderr standard
+  // error joins the output (the console's prompt), else it is dropped.
+  explicit engine_session(const std::string& book_text = "", bool fake_clock = false,
+                          bool with_stderr = false);
   ~engine_session();
   engine_session(const engine_session&) = delete;
   engine_session& operator=(const engine_session&) = delete;
