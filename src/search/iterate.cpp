@@ -10,6 +10,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "board/san.h"
 #include "board/tables.h"
 #include "search/hash.h"
 #include "search/picker.h"
@@ -69,6 +70,35 @@ int count_legal(board* b, const std::vector<root_move_entry>& list) {
 int shown_depth = 0;
 move shown_first{};
 
+// The console's "depth score time nodes line", for a person: the score in
+// pawns from the side to move (a mate in N as #N), the seconds since the
+// search began, the nodes so far and the line in SAN with move numbers.
+void print_console_line(board* b, int depth, int score, move* line, int n) {
+  const int shown = protocol_score(score);
+  char text[16];
+  if (shown > 100000)
+    std::snprintf(text, sizeof text, "#%d", shown - 100000);
+  else if (shown < -100000)
+    std::snprintf(text, sizeof text, "-#%d", -shown - 100000);
+  else
+    std::snprintf(text, sizeof text, "%+.2f", shown / 100.0);
+  std::printf("%2d %7s %7.2f %10u ", depth, text, elapsed_since(search_start_ms) / 1000.0,
+              nodes_all_threads());
+  for (int i = 0; i < n; i++) {
+    const int number = b->half_move_number / 2 + 1;
+    if (b->side_to_move == WHITE)
+      std::printf(" %d.", number);
+    else if (i == 0)
+      std::printf(" %d...", number);
+    char san[SAN_TEXT_SIZE];
+    move_to_san(b, line[i], san);
+    std::printf(" %s", san);
+    make_move(b, &line[i], 0);
+  }
+  for (int i = n - 1; i >= 0; i--) unmake_move(b, &line[i], 0);
+  std::printf("\n");
+}
+
 // One thinking line, "ply score time nodes line": time in centiseconds since
 // the search began, nodes searched so far, and the line of root move first
 // (known: its line from the search; null: the line kept for the depth). On the
@@ -76,9 +106,17 @@ move shown_first{};
 // predict shows that move in parentheses and its score from the engine's side,
 // pondering shows the predicted move in parentheses before its line.
 void print_line(board* b, int depth, int score, const move& first, const pv_line* known) {
+  // The console shows a person the engine's own thinking only: pondering goes
+  // on behind the prompt.
+  const bool console = !xboard_mode && !uci_mode;
+  if (console && !thinking()) return;
   move line[MAX_PV_LENGTH];
   const int n = known ? show_line(b, known, first, line, MAX_PV_LENGTH, depth)
                       : principal_variation(b, first, line, MAX_PV_LENGTH, depth);
+  if (console) {
+    print_console_line(b, depth, score, line, n);
+    return;
+  }
   char text[16];
   char predicted[16] = "";
   int from = 0;

@@ -51,6 +51,8 @@ void show_help() {
   printf("perft depth               Run perft to a specified depth\n");
   printf("bench [depth]             Search the benchmark positions (default depth %d)\n", BENCH_DEPTH);
   printf("play [-d depth] [-t time] Let the engine play a move from the current position\n");
+  printf("post                      Show the engine's thinking: depth score time nodes line\n");
+  printf("nopost                    Do not show it (default)\n");
   printf("strength N                Play at about Elo N (%d to %d)\n", STRENGTH_LOW, STRENGTH_TOP);
   printf("strength off              Play at full strength (default)\n");
   printf("setboard FEN              Set up a position according to a FEN string.\n");
@@ -428,6 +430,10 @@ void console_command(char* line, board* b, loop_state& state) {
     show_settings(b, state);
   } else if (strcmp(line, "new") == 0) {
     new_command(b, state);
+  } else if (strcmp(line, "post") == 0) {
+    post_enabled = 1;
+  } else if (strcmp(line, "nopost") == 0) {
+    post_enabled = 0;
   } else if (strncmp(line, "save", 4) == 0) {
     save_command(line, b);
   } else if (strncmp(line, "level", 5) == 0) {

@@ -4,7 +4,9 @@
 // time matters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -456,4 +458,70 @@ TEST(ConsoleGame, AQuietPromptWhileTheEnginePonders) {
   EXPECT_EQ(count_of(out, ">>"), 0u) << out;
   EXPECT_EQ(count_of(out, ">time"), 0u) << out;
   EXPECT_LE(count_of(out, ">"), 10u) << out;  // nine lines and the start
+}
+
+// "post" shows the engine's own thinking at each depth as a person reads it:
+// depth, score in pawns, seconds, nodes and the line in SAN; not while it
+// ponders, and "nopost" stops it. A mate shows as #N.
+TEST(ConsoleGame, PostShowsTheThinkingInSan) {
+  engine_session s("", true);
+  s.send("post");
+  s.send("st 1");
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("e2e4");
+  at = s.expect("depth = 4\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const size_t line_end = s.expect("\n", at);
+  ASSERT_NE(line_end, std::string::npos) << s.output();
+  const std::string line = s.output().substr(at, line_end - 1 - at);
+  s.set_clock(1500);
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(1700);
+  at = s.expect("time to ponder move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("nopost");
+  s.send("hist");
+  at = s.expect("1. e2e4 ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  const size_t pondering = at;
+  s.send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  s.send("play -d 2");  // "play" shows its thinking whatever post says
+  at = s.expect("engine's move: move a1a8\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+
+  // " 4   -0.32    0.00       3438  1... d5 2. Qf3 Nf6 3. Bb5+"
+  std::istringstream words(line);
+  int depth = 0;
+  std::string score, seconds, nodes;
+  words >> depth >> score >> seconds >> nodes;
+  EXPECT_EQ(depth, 4) << line;
+  EXPECT_TRUE(std::regex_match(score, std::regex("[-+][0-9]+\\.[0-9][0-9]"))) << line;
+  EXPECT_EQ(seconds, "0.00") << line;
+  EXPECT_TRUE(std::regex_match(nodes, std::regex("[0-9]+"))) << line;
+  pgn_game moves;
+  for (std::string w; words >> w;)
+    if (!std::isdigit(static_cast<unsigned char>(w[0]))) moves.moves.push_back(w);
+  moves.tags["FEN"] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+  EXPECT_EQ(line.substr(line.find("  ") == std::string::npos ? 0 : line.find(" 1... "), 6),
+            " 1... ")
+      << line;
+  ASSERT_GE(moves.moves.size(), 2u) << line;
+  const std::vector<std::string> replay = replayed(moves);
+  EXPECT_EQ(replay.size(), moves.moves.size()) << line;
+  EXPECT_EQ(std::find(replay.begin(), replay.end(), "?"), replay.end()) << line;
+
+  // Nothing of the kind while pondering or after "nopost"; the mate line.
+  const std::regex thinking("\n ?[0-9]+ +[-+#0-9.]+ +[0-9]+\\.[0-9][0-9] +[0-9]+  ");
+  const size_t mating = out.find("depth = 2\n", pondering);
+  ASSERT_NE(mating, std::string::npos) << out;
+  EXPECT_FALSE(std::regex_search(out.substr(pondering, mating - pondering), thinking)) << out;
+  EXPECT_TRUE(std::regex_search(out.substr(mating),
+                                std::regex("\n 2      #1    0\\.00 +[0-9]+  1\\. Ra8#\n")))
+      << out.substr(mating);
 }

@@ -30,6 +30,8 @@ const std::string HELP =
     "perft depth               Run perft to a specified depth\n"
     "bench [depth]             Search the benchmark positions (default depth 7)\n"
     "play [-d depth] [-t time] Let the engine play a move from the current position\n"
+    "post                      Show the engine's thinking: depth score time nodes line\n"
+    "nopost                    Do not show it (default)\n"
     "strength N                Play at about Elo N (1000 to 2000)\n"
     "strength off              Play at full strength (default)\n"
     "setboard FEN              Set up a position according to a FEN string.\n"

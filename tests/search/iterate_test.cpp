@@ -146,13 +146,14 @@ TEST_F(RootSearch, FiftyMoveDrawWithinTheHorizonStops) {
 }
 
 // The console's thinking line is the principal variation of the first move of
-// the best score; here every king move draws by the fifty-move rule at once,
-// so the line is that move alone (c4 and e4 are illegal). The clock is frozen.
+// the best score, in SAN with its move number and the score in pawns; here
+// every king move draws by the fifty-move rule at once, so the line is that
+// move alone (c4 and e4 are illegal). The clock is frozen.
 TEST_F(RootSearch, ThinkingLineIsTheLineOfTheFirstBestMove) {
   board b = root_board("8/8/3k4/1p1p1p2/1P1P1P2/3K4/8/8 w - - 99 60");
   post_enabled = 1;
   const root_run r = run_root(&b, 6, MODE_THINK);
-  const std::regex line("depth = 2\n2 0 0 [1-9][0-9]* d3c3\n");
+  const std::regex line("depth = 2\n 2   \\+0\\.00    0\\.00 +[1-9][0-9]*  60\\. Kc3\n");
   EXPECT_TRUE(std::regex_search(r.output, line)) << r.output;
 }
 
@@ -168,6 +169,7 @@ int64_t node_clock() { return thread_state.nodes_searched / 10; }
 TEST_F(RootSearch, ThinkingLineCarriesTimeAndNodes) {
   board b = root_board("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7");
   post_enabled = 1;
+  xboard_mode = 1;  // the protocol's line, time in centiseconds
   set_clock_source(node_clock);
   timectrl = 3;
   engine_time = opponent_time = 100000000;
@@ -192,6 +194,7 @@ TEST_F(RootSearch, ThinkingLineCarriesTimeAndNodes) {
   }
   EXPECT_EQ(lines, 5) << r.output;
   EXPECT_EQ(last_nodes, static_cast<long long>(thread_state.nodes_searched)) << r.output;
+  xboard_mode = 0;
   timectrl = 1;
   engine_time = opponent_time = 300000;
 }
@@ -216,8 +219,9 @@ TEST_F(RootSearch, MateScoreEndsTheSearch) {
   const root_run r = run_root(&b, 20, MODE_THINK);
   EXPECT_EQ(r.depth, 2);
   EXPECT_EQ(best_so_far, MATE_SCORE - 1);
-  // A mate in one move goes out as 100001.
-  EXPECT_TRUE(std::regex_search(r.output, std::regex("\n2 100001 0 [0-9]+ d1d8\n"))) << r.output;
+  // A mate in one move shows as #1.
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("\n 2      #1    0\\.00 +[0-9]+  1\\. Rd8#\n")))
+      << r.output;
 }
 
 TEST_F(RootSearch, ResultStateByMode) {
