@@ -260,12 +260,13 @@ void start_command(board* b, loop_state& state) {
   start_opponent_clock();
 }
 
-// A game from the start position with the colours as they are; the engine
-// moves at once when it plays White (the loop sees to that).
+// A game from the start position with the colours as they are, on empty
+// tables; the engine moves at once when it plays White (the loop sees to that).
 void new_command(board* b, loop_state& state) {
   set_board_from_fen(b, START_FEN);
   start_game_record(b);
   clear_move_history();
+  clear_hash_tables();  // as xboard's "new": nothing of the last game is known
   start_game_clocks(b);
   state.game_started = 1;
   state.in_book = 1;
