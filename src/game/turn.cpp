@@ -146,7 +146,11 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   move guess = resumed.guess;
   if (!quiet || !resumed.predicted || !is_legal_move(&guess, b)) {
     announce_budget = !quiet;
+    // A level's searches on the opponent's time leave it as they found it,
+    // unless the pondering becomes its move.
+    strength_save_memory();
     engine_search(b, depth, MODE_FIND_PONDER_MOVE, 0, 0, &guess);
+    strength_restore_memory();
     announce_budget = 1;
     resumed.announced = console;
     // 3. A line arrived meanwhile: the loop takes it.
@@ -181,7 +185,12 @@ void ponder(board* b, int& game_started, int depth, int& in_book, int& ponder_do
   move reply{};
   prediction_hit = 0;
   announce_budget = !quiet;
+  strength_save_memory();
   engine_search(b, depth, MODE_PONDER, 0, 1, &reply);
+  if (!(search_state & (SEARCH_PREDICTION_MISSED | SEARCH_PONDERING)) &&
+      ((search_state & SEARCH_COMPLETED) || prediction_hit))
+    strength_keep_memory();
+  strength_restore_memory();
   announce_budget = 1;
   // 9. What ended it. After a hit the predicted move is the opponent's real one
   // and stays, also when input stopped the search that went on from it.

@@ -733,6 +733,9 @@ std::string think(const go_request& r, board* b) {
   start_engine_clock();
   const int aborted_before = aborted_searches;
   move chosen{};
+  // A level's ponder search leaves it as it found it unless a ponderhit
+  // makes it the move (also one after the search ended).
+  if (r.ponder) strength_save_memory();
   const int score = engine_search(b, depth, r.ponder ? MODE_PONDER : MODE_THINK, left_book, 1,
                                   &chosen, r.searchmoves.empty() ? nullptr : r.searchmoves.data(),
                                   static_cast<int>(r.searchmoves.size()));
@@ -742,6 +745,7 @@ std::string think(const go_request& r, board* b) {
   const bool weakened = strength_elo > 0 && strength_elo < STRENGTH_TOP;
   if (go.lines > 1 && go.depth > 0 && !weakened) chosen = go.first_line;
   if (r.ponder && !go.hit) restore_engine_clock();
+  if (go.hit) strength_keep_memory();
   if (was_in_book) log_out_of_book(b, score);
   if (debug_mode)
     send("info string time per move %d ms, hard limit %d ms, used %d ms", time_per_move, max_time,
@@ -777,6 +781,8 @@ void release_answer() {
 }
 
 void go_command(const tokens& t, board* b) {
+  // A ponder search the interface did not confirm is undone.
+  strength_restore_memory();
   const go_request r = read_go(t, b);
   set_clocks(r, b);
   go = go_progress{};
@@ -874,7 +880,10 @@ void uci_command(const char* line, board* b, int& loop_running) {
   } else if (w == "stop") {
     release_answer();
   } else if (w == "ponderhit") {
-    if (answer_on_ponderhit) release_answer();
+    if (answer_on_ponderhit) {
+      strength_keep_memory();
+      release_answer();
+    }
   } else if (w == "quit") {
     release_answer();
     loop_running = 0;

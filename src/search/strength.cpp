@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "search/hash.h"
 #include "search/iterate.h"
+#include "search/picker.h"
 #include "search/root.h"
 #include "search/stats.h"
 #include "search/thread.h"
+#include "search/threads.h"
 #include "search/time.h"
 
 int strength_elo = 0;
@@ -19,7 +23,8 @@ namespace {
 
 // Levels between two anchors are interpolated: the node limit geometrically
 // (strength grows with the logarithm of the nodes), margin and spread
-// linearly. Tuned by matches against Stockfish's levels (see the README).
+// linearly. Levels below the first anchor continue the line of the first two.
+// Fitted by matches against Stockfish's levels (scripts/calibrate.py).
 struct anchor {
   int elo;
   double nodes;
@@ -97,6 +102,61 @@ int strength_draw(const root_move_entry* list, int count, const strength_profile
     r -= weight[k];
   }
   return index[n - 1];  // rounding at the very end of the range
+}
+
+namespace {
+
+// What strength_save_memory copied; held until kept or restored.
+struct level_memory {
+  bool held = false;
+  std::vector<tt_slot> transpositions;
+  std::vector<refutation_slot> refutations;
+  uint8_t age = 0;
+  std::vector<killer_entry> killers;
+  uint32_t piece_good[2][16][64];
+  uint32_t piece_bad[2][16][64];
+};
+level_memory memory;
+
+size_t level_transpositions() { return std::min<size_t>(STRENGTH_TRANSPOSITIONS, transposition_entries); }
+size_t level_refutations() {
+  return std::min<size_t>(STRENGTH_TRANSPOSITIONS / 8, refutation_entries);
+}
+
+}  // namespace
+
+void strength_save_memory() {
+  memory.held = false;
+  if (!strength_profile_for(strength_elo).nodes) return;
+  wait_for_helpers();
+  const search_thread& t = thread_state;
+  memory.transpositions.assign(transposition_table, transposition_table + level_transpositions());
+  memory.refutations.assign(refutation_table, refutation_table + level_refutations());
+  memory.age = refutation_age.load();
+  memory.killers.assign(t.killer_table, t.killer_table + t.killer_table_size);
+  std::memcpy(memory.piece_good, t.piece_history_good, sizeof memory.piece_good);
+  std::memcpy(memory.piece_bad, t.piece_history_bad, sizeof memory.piece_bad);
+  memory.held = true;
+}
+
+void strength_keep_memory() { memory.held = false; }
+
+void strength_restore_memory() {
+  if (!memory.held) return;
+  memory.held = false;
+  search_thread& t = thread_state;
+  // The tables or the killers were resized meanwhile: nothing to put back.
+  if (memory.transpositions.size() != level_transpositions() ||
+      memory.refutations.size() != level_refutations() ||
+      memory.killers.size() != static_cast<size_t>(t.killer_table_size))
+    return;
+  wait_for_helpers();
+  std::copy(memory.transpositions.begin(), memory.transpositions.end(), transposition_table);
+  std::copy(memory.refutations.begin(), memory.refutations.end(), refutation_table);
+  refutation_age = memory.age;
+  std::copy(memory.killers.begin(), memory.killers.end(), t.killer_table);
+  std::memcpy(t.piece_history_good, memory.piece_good, sizeof memory.piece_good);
+  std::memcpy(t.piece_history_bad, memory.piece_bad, sizeof memory.piece_bad);
 }
 
 int strength_for_skill(int skill) {

@@ -51,6 +51,16 @@ bool strength_nodes_spent(bool after_depth);
 // best, first in list order, when spread is 0; -1 when none is usable).
 int strength_draw(const root_move_entry* list, int count, const strength_profile& p);
 
+// Thinking on the opponent's time must not make a level play stronger than
+// with pondering off: before such a search strength_save_memory copies what
+// a level's later searches read (its part of the tables, the killers and the
+// piece history), and strength_restore_memory puts the copy back unless
+// strength_keep_memory says the pondering became the move. Nothing is done
+// at full strength; restoring without a copy does nothing. Between searches.
+void strength_save_memory();
+void strength_keep_memory();
+void strength_restore_memory();
+
 // The "Skill Level" many interfaces set, 0..SKILL_TOP: a step is 50 Elo up
 // from STRENGTH_LOW, so SKILL_TOP is full strength. Answers the level (0 for
 // full strength).

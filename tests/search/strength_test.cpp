@@ -15,6 +15,7 @@
 #include "board/tables.h"
 #include "search/hash.h"
 #include "search/iterate.h"
+#include "search/picker.h"
 #include "search/pv.h"
 #include "search/report.h"
 #include "search/root.h"
@@ -227,6 +228,44 @@ TEST_F(Strength, PonderingIsLimitedToo) {
   EXPECT_GE(r.depth, 2);
   EXPECT_LT(r.depth, 12);
   EXPECT_LE(thread_state.nodes_searched, strength_profile_for(1400).nodes + 1000);
+}
+
+// The level's part of the tables and its killers, as bytes.
+std::vector<unsigned char> level_memory_bytes() {
+  std::vector<unsigned char> bytes;
+  const auto add = [&bytes](const void* p, size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    bytes.insert(bytes.end(), c, c + n);
+  };
+  add(transposition_table, sizeof(tt_slot) * STRENGTH_TRANSPOSITIONS);
+  add(refutation_table, sizeof(refutation_slot) * (STRENGTH_TRANSPOSITIONS / 8));
+  add(thread_state.killer_table, sizeof(killer_entry) * static_cast<size_t>(thread_state.killer_table_size));
+  add(thread_state.piece_history_good, sizeof thread_state.piece_history_good);
+  return bytes;
+}
+
+// A level thinking on the opponent's time leaves what its next search reads
+// as it was, unless the pondering became its move.
+TEST_F(Strength, PonderingLeavesALevelAsItFoundIt) {
+  board b = root_board(START);
+  move m = search_at_level(&b, 1500, 3).chosen;
+  const std::vector<unsigned char> before = level_memory_bytes();
+  // Pondering on the position after the level's move.
+  board after = b;
+  fill_undo(&after, &m);
+  make_move(&after, &m, 0);
+  for (bool kept : {false, true}) {
+    strength_save_memory();
+    strength_search_begin(MODE_PONDER);
+    run_root(&after, 40, MODE_PONDER);
+    strength_search_done();
+    if (kept) strength_keep_memory();
+    strength_restore_memory();
+    if (kept)
+      EXPECT_NE(level_memory_bytes(), before);
+    else
+      EXPECT_EQ(level_memory_bytes(), before);
+  }
 }
 
 // Finding the move to predict is limited but never drawn.
