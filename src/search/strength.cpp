@@ -33,10 +33,11 @@ struct anchor {
   int choices;
 };
 constexpr anchor ANCHORS[] = {
-    {STRENGTH_LOW, 2000, 240, 110, 4},
-    {1350, 6000, 120, 50, 4},
-    {1700, 40000, 70, 20, 3},
-    {STRENGTH_TOP, 3000000, 0, 0, 2},
+    {1350, 12000, 104, 40, 4},
+    {1500, 34000, 84, 29, 4},
+    {1700, 47000, 67, 19, 3},
+    {1900, 400000, 15, 5, 2},
+    {STRENGTH_TOP, 1000000, 0, 0, 2},
 };
 constexpr int ANCHOR_COUNT = sizeof ANCHORS / sizeof ANCHORS[0];
 
@@ -129,13 +130,12 @@ void strength_save_memory() {
   memory.held = false;
   if (!strength_profile_for(strength_elo).nodes) return;
   wait_for_helpers();
-  const search_thread& t = thread_state;
   memory.transpositions.assign(transposition_table, transposition_table + level_transpositions());
   memory.refutations.assign(refutation_table, refutation_table + level_refutations());
   memory.age = refutation_age.load();
-  memory.killers.assign(t.killer_table, t.killer_table + t.killer_table_size);
-  std::memcpy(memory.piece_good, t.piece_history_good, sizeof memory.piece_good);
-  std::memcpy(memory.piece_bad, t.piece_history_bad, sizeof memory.piece_bad);
+  memory.killers.assign(thread_state.killer_table, thread_state.killer_table + thread_state.killer_table_size);
+  std::memcpy(memory.piece_good, thread_state.piece_history_good, sizeof memory.piece_good);
+  std::memcpy(memory.piece_bad, thread_state.piece_history_bad, sizeof memory.piece_bad);
   memory.held = true;
 }
 
@@ -144,19 +144,18 @@ void strength_keep_memory() { memory.held = false; }
 void strength_restore_memory() {
   if (!memory.held) return;
   memory.held = false;
-  search_thread& t = thread_state;
   // The tables or the killers were resized meanwhile: nothing to put back.
   if (memory.transpositions.size() != level_transpositions() ||
       memory.refutations.size() != level_refutations() ||
-      memory.killers.size() != static_cast<size_t>(t.killer_table_size))
+      memory.killers.size() != static_cast<size_t>(thread_state.killer_table_size))
     return;
   wait_for_helpers();
   std::copy(memory.transpositions.begin(), memory.transpositions.end(), transposition_table);
   std::copy(memory.refutations.begin(), memory.refutations.end(), refutation_table);
   refutation_age = memory.age;
-  std::copy(memory.killers.begin(), memory.killers.end(), t.killer_table);
-  std::memcpy(t.piece_history_good, memory.piece_good, sizeof memory.piece_good);
-  std::memcpy(t.piece_history_bad, memory.piece_bad, sizeof memory.piece_bad);
+  std::copy(memory.killers.begin(), memory.killers.end(), thread_state.killer_table);
+  std::memcpy(thread_state.piece_history_good, memory.piece_good, sizeof memory.piece_good);
+  std::memcpy(thread_state.piece_history_bad, memory.piece_bad, sizeof memory.piece_bad);
 }
 
 int strength_for_skill(int skill) {
