@@ -21,9 +21,11 @@ bool number_above(const char* line, long limit) {
 // Lines whose work grows without bound with their argument: a suite file the
 // input names, perft beyond depth 2 (a crowded set-up position makes depth 3
 // millions of nodes under the sanitizers), "play -t" for weeks, and "bench"
-// (thirty searches on tables of its own, seconds under the sanitizers).
-bool too_slow(const char* line) {
+// (thirty searches on tables of its own, seconds under the sanitizers); and
+// "save", which writes the file the input names.
+bool skipped(const char* line) {
   if (strncmp(line, "testsuite", 9) == 0 || strncmp(line, "bench", 5) == 0) return true;
+  if (strncmp(line, "save", 4) == 0) return true;
   if (strncmp(line, "perft", 5) == 0) return number_above(line + 5, 2);
   if (strncmp(line, "play", 4) == 0) return number_above(line + 4, 1000000);
   return false;
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (xboard_mode)
       xboard_command(line, &b, state.game_started, state.in_book, state.ponder_done,
                      state.loop_running);
-    else if (!too_slow(line))
+    else if (!skipped(line))
       console_command(line, &b, state);
     free(line);
     harness_cap_time();

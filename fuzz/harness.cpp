@@ -14,6 +14,7 @@
 #include "eval/eval_tables.h"
 #include "eval/eval_thread.h"
 #include "eval/pawns.h"
+#include "game/console_clock.h"
 #include "game/poll.h"
 #include "game/record.h"
 #include "search/hash.h"
@@ -25,7 +26,7 @@
 namespace {
 
 char work_dir[] = "/tmp/quelmark_fuzz_XXXXXX";
-const char* const log_files[] = {"log.info", "log.result", "log.testsuite"};
+const char* const log_files[] = {"log.info", "log.result", "log.testsuite", "games.pgn"};
 
 // Every reading jumps about 4.7 hours: a search ends within a few time checks
 // whatever its budget (up to 10^9 ms), and the 32-bit millisecond clock wraps
@@ -111,6 +112,9 @@ void harness_reset(board* b, int xboard) {
   timectrl = 1;
   fixed_time = 0;
   fixed_move_time = 1000;
+  console_control = time_control{};
+  opponent_flag_ends_search = 0;
+  own_move_time = 0;
   fake_now = 0;
   stop_engine_clock();
   stop_opponent_clock();

@@ -193,7 +193,7 @@ def case_line_lengths(binary, rng):
     rng.shuffle(lengths)
     alphabet = "abcdefghijklmnopqrstuvwxyz ABCDEFGH0123456789/-=+#;\"'\t"
     # Avoid lines that start a search or a suite by accident.
-    safe = lambda s: s if not s[:4] in ("play", "star", "test", "perf", "xboa") else "x" + s
+    safe = lambda s: s if not s[:4] in ("play", "star", "test", "perf", "xboa", "save") else "x" + s
     e = Engine(binary)
     try:
         for n in lengths:

@@ -221,6 +221,8 @@ const char* parse_fen(board& nb, const char* text) {
 
 }  // namespace
 
+const char* fen_fault(board* nb, const char* text) { return parse_fen(*nb, text); }
+
 bool set_board_from_fen(board* b, const char* text) {
   // 1. Work on a copy so that a fault leaves b exactly as it was.
   board nb = *b;

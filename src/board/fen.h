@@ -16,6 +16,10 @@ extern position_hook position_set_up;
 // only need the message may ignore the answer.
 bool set_board_from_fen(board* b, const char* text);
 
+// What is wrong with text as a FEN ("Castling field: ..."), or nullptr; nb is
+// filled (partly, on a fault) and handed to nobody.
+const char* fen_fault(board* nb, const char* text);
+
 // Fills nb from the four position fields shared by FEN and EPD: placement, side,
 // castling and en passant (clocks and move number are left to the caller).
 // Answers false when they describe no legal set-up; nb is then partly written.

@@ -21,6 +21,7 @@ int fixed_time = 0;
 int fixed_move_time = 1000;
 int opponent_flag_ends_search = 0;
 int announce_budget = 1;
+int own_move_time = 0;
 
 int32_t engine_clock_start = -1;
 int32_t opponent_clock_start = -1;
@@ -151,11 +152,25 @@ void allocate_time(const board* b, int mode, int left_book) {
   }
   const int own = engine_time;
   const int opp = opponent_time;
+  int64_t t;
+  if (own_move_time != 0 && mode == MODE_THINK) {
+    low_clock = false;
+    // No clock is a day: a bound that a clock that jumps still passes.
+    t = own_move_time < 0 ? MAX_CLOCK_MS : own_move_time;
+    max_time = static_cast<int>(t);
+    allocated_max_time = max_time;
+    time_per_move = static_cast<int>(t);
+    if (own_move_time > 0 && announce_budget) {
+      std::printf("time per move: ");
+      format_duration(time_per_move);
+      std::printf("\n");
+    }
+    return;
+  }
   // Short of time: a share of the clock (5a); no saved time is carried in an
   // incremental control, where the saving of a whole game would drain the clock.
   low_clock = !fixed_time && own < LOW_CLOCK_MS && mode != MODE_FIND_PONDER_MOVE;
   // 64-bit so that extreme settings (a huge increment) cannot overflow.
-  int64_t t;
   if (fixed_time) {
     // 1. Fixed time per move.
     t = fixed_move_time;

@@ -75,6 +75,11 @@ void restore_engine_clock();
 // GUI sends it with the opponent's move) puts back this clock, not the older one.
 void set_engine_time(int ms);
 
+// The console's "play" of one move: 0, the game's control as always; -1, no
+// clock at all (a depth search); above 0, exactly that many milliseconds
+// (with fixed_time set), whatever the clocks hold.
+extern int own_move_time;
+
 // Sets time_per_move and max_time for a search in mode 1, 2 or 3 and prints
 // the budget (unless announce_budget is clear: a console ponder search started
 // again after a command); an analysis (mode 4) gets no budget and prints nothing.

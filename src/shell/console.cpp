@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "base/input.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -166,48 +169,74 @@ void perft_command(const char* line, board* b) {
   printf("Perft to depth %d: %d nodes.\n", depth, nodes);
 }
 
+// The number after an option of "play" ("-d 6", "-t 5"): whole, a blank
+// before it, a blank or the end after it. 0: none readable there; -1: a
+// number, but not a positive one; -2: positive, but above hi.
+long long play_option(const char* option, long long hi) {
+  const char* p = option + 2;
+  long long v = 0;
+  if (*p != ' ' || !read_number(&p, LLONG_MIN, LLONG_MAX, &v)) {
+    const char* q = option + 2;
+    while (*q == ' ') q++;
+    return *q == '+' || *q == '-' || (*q >= '0' && *q <= '9') ? -2 : 0;
+  }
+  if (*p != '\0' && *p != ' ') return 0;
+  if (v < 1) return -1;
+  return v > hi ? -2 : v;
+}
+
+// "play" thinks for the side to move under the game's control; "-d depth" to
+// that depth with no clock, "-t seconds" that long. The game's clocks and
+// control stay; the side that moves is charged what the search took.
 void play_command(const char* line, board* b, loop_state& state) {
   static const char* const usage = "Command takes the form: play [-d depth] [-t time]\n";
-  // 1.
-  if (strlen(line) <= 4) {
-    printf("%s", usage);
-    return;
-  }
-  // 2.-4. A depth limit with the clocks opened wide, or a time per move.
-  const int saved_fixed_time = fixed_time;
+  const bool for_person = b->side_to_move != engine_colour;
   int depth = max_depth;
-  if (const char* d = strstr(line, "-d")) {
-    int wanted = 0;
-    if (sscanf(d, "-d %d", &wanted) == 1) depth = wanted;
-    timectrl = 3;
-    engine_time = opponent_time = base_time = 1000000;
-    increment = 0;
-    moves_per_session = 0;
-  } else if (const char* t = strstr(line, "-t")) {
-    // Without a readable number the time per move in force is kept; a negative
-    // or over-long one is refused.
-    const char* p = t + 2;
-    long long seconds = 0;
-    const char* number = p;
-    while (*number == ' ') number++;
-    if (read_number(&p, 0, MAX_CLOCK_MS / 1000, &seconds)) {
-      fixed_move_time = static_cast<int>(seconds * 1000);
-    } else if (*number == '-' || *number == '+' || (*number >= '0' && *number <= '9')) {
+  int budget = 0;  // own_move_time: 0 the control, -1 no clock, else milliseconds
+  if (strcmp(line, "play") == 0) {
+    // The person's side thinks on the person's clock, a share of it as ours would.
+    if (for_person && console_control.move_ms > 0) {
+      budget = console_control.move_ms;
+    } else if (for_person) {
+      const int left = clock_left(b->side_to_move);
+      budget = std::max(1, std::min(left / 40 + console_control.increment_ms, left / 2));
+    }
+  } else if (const char* d = line[4] == ' ' ? strstr(line, "-d") : nullptr) {
+    const long long n = play_option(d, max_depth);
+    if (n == -2) {
+      printf("Cannot search deeper than max_depth.\n");
+      return;
+    }
+    if (n <= 0) {
+      printf("%s", usage);
+      return;
+    }
+    depth = static_cast<int>(n);
+    budget = -1;
+  } else if (const char* t = line[4] == ' ' ? strstr(line, "-t") : nullptr) {
+    const long long n = play_option(t, MAX_CLOCK_MS / 1000);
+    if (n == -2) {
       printf("Faulty time specified.\n");
       return;
     }
-    fixed_time = 1;
+    if (n <= 0) {
+      printf("%s", usage);
+      return;
+    }
+    budget = static_cast<int>(n * 1000);
   } else {
     printf("%s", usage);
     return;
   }
-  // 5.-6. Search with thinking output, outside the book. The move is charged to
-  // the side that makes it: for the person's side the engine's clock only times
-  // the search, and the person's clock runs (it may run already, in a game).
+  // Search with thinking output, outside the book. For the person's side the
+  // engine's clock only times the search, and the person's clock runs (it may
+  // run already, in a game).
   const int saved_post = post_enabled;
+  const int saved_fixed_time = fixed_time;
   post_enabled = 1;
+  own_move_time = budget;
+  if (budget > 0) fixed_time = 1;
   int own_book = 0;
-  const bool for_person = b->side_to_move != engine_colour;
   start_engine_clock();
   if (for_person) {
     charge_engine_nothing();
@@ -218,16 +247,36 @@ void play_command(const char* line, board* b, loop_state& state) {
   if (for_person) stop_opponent_clock();
   // In a game the person's clock runs once it is the person's turn.
   if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
-  // 7.
+  own_move_time = 0;
   fixed_time = saved_fixed_time;
   post_enabled = saved_post;
+}
+
+// What the console refuses beyond an unreadable FEN: a side to move other
+// than w or b, and a side not to move in check (it could take the king).
+const char* unplayable_fen(const char* fen) {
+  board nb{};
+  if (fen_fault(&nb, fen)) return nullptr;  // set_board_from_fen says what
+  const char* side = strchr(fen, ' ');
+  if (!side || strcspn(side + 1, " ") != 1 || (side[1] != 'w' && side[1] != 'b'))
+    return "Side to move field: w or b.";
+  if (in_check(&nb, 1 - nb.side_to_move))
+    return nb.side_to_move == WHITE ? "Side to move field: Black is in check, so Black is to move."
+                                    : "Side to move field: White is in check, so White is to move.";
+  return nullptr;
 }
 
 // A new position is a new game: full clocks, the person's running if a game is
 // on and it is the person's turn (the engine moves at once on its own). A
 // refused FEN changes nothing.
 void setboard_command(const char* line, board* b, loop_state& state) {
-  if (!set_board_from_fen(b, setboard_argument(line))) {
+  const char* fen = setboard_argument(line);
+  if (const char* fault = unplayable_fen(fen)) {
+    printf("Illegal position.\n%s\n", fault);
+    print_board(b);
+    return;
+  }
+  if (!set_board_from_fen(b, fen)) {
     print_board(b);
     return;
   }

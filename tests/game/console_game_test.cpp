@@ -525,3 +525,59 @@ TEST(ConsoleGame, PostShowsTheThinkingInSan) {
                                 std::regex("\n 2      #1    0\\.00 +[0-9]+  1\\. Ra8#\n")))
       << out.substr(mating);
 }
+
+// "play" alone thinks under the game's control, for the person's side on the
+// person's clock; "play -d" opens no clock wide for good.
+TEST(ConsoleGame, PlayAloneUsesTheGamesControl) {
+  engine_session s("", true);
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT + "White: 5:00, Black: 5:00\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("play");  // White, the person's side: a fortieth of the person's clock
+  at = s.expect("time per move: 7.50s\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(8000);
+  at = s.expect("White: 4:52, Black: 5:00\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);  // and the engine answers on its own
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(160000);
+  at = s.expect("White: 4:52, Black: 2:28\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("play -d 2");
+  at = s.expect("White: 4:52, Black: 2:28\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("set");  // waits for the engine's move
+  s.set_clock(240000);
+  at = s.expect("Control   : 5:00 for the game\nClocks    : White 4:52, Black 1:08\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+}
+
+// A position the engine cannot play is refused with the field at fault, and
+// the board stays as it was.
+TEST(ConsoleGame, SetboardRefusesWhatCannotBePlayed) {
+  const std::string out = run_engine(
+      "setboard 4k3/8/8/8/8/8/8/4K3 x - - 0 1\n"
+      "setboard 4k3/8/8/8/8/8/8/4K3 white - - 0 1\n"
+      "setboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\n"
+      "setboard 4r1k1/8/8/8/8/8/8/4K3 b - - 0 1\n"
+      "setboard 4k3/8/8/8/8/8/8/4R1K1 b - - 0 1\n"
+      "play -d 1\nquit\n");
+  const std::string start =
+      "  ---------------------------------\n8 | r | n | b | q | k | b | n | r |\n";
+  const std::string side = "Illegal position.\nSide to move field: w or b.\n" + start;
+  EXPECT_EQ(count_of(out, side), 2u) << out;
+  EXPECT_TRUE(contains(out, "Illegal position.\nSide to move field: Black is in check, so Black is "
+                            "to move.\n" + start))
+      << out;
+  EXPECT_TRUE(contains(out, "Illegal position.\nSide to move field: White is in check, so White is "
+                            "to move.\n" + start))
+      << out;
+  // The one that can be played is: Black, in check, moves its king.
+  EXPECT_TRUE(std::regex_search(out, std::regex("engine's move: move e8[df][78]\n"))) << out;
+  EXPECT_FALSE(contains(out, "Illegal position.\n\n")) << out;
+}

@@ -99,7 +99,8 @@ bool legal_from_start(const std::vector<std::string>& moves) {
 TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
   int status = -1;
   const std::string out = after_start(run_engine(
-      "help\n?\nset\nenginewhite\nset\nhumanblack\nset\nhist\n\nplay\nplay 5\nplayer\n"
+      "help\n?\nset\nenginewhite\nset\nhumanblack\nset\nhist\n\nplay 5\nplayer\nplay -d 0\n"
+      "play -d abc\nplay -d\nplay -t 0\nplay -t -5\nplay -t x\nplay -d 41\n"
       "e2e4\nfoo\nperft 0\nperft -3\nperft x\nperft\nperft 41\nquit\n",
       "", &status));
   EXPECT_EQ(status, 0);
@@ -113,7 +114,8 @@ TEST(ConsoleTranscript, HelpSettingsAndSimpleCommands) {
                      "White     : engine\nBlack     : human\nWhose turn: black\nStrength  : full\n"
                      "Control   : 5:00 for the game\nClocks    : White 5:00, Black 5:00\n\nGame not started.\n"
                      "No moves yet.\n" +
-                     usage + usage + usage +
+                     usage + usage + usage + usage + usage + usage + usage + usage +
+                     "Cannot search deeper than max_depth.\n"
                      "Illegal move (No game started): e2e4\n"
                      "Command could not be interpreted. Press '?' for help.\n" +
                      faulty + faulty + faulty + faulty +
@@ -204,14 +206,16 @@ TEST(ConsoleTranscript, PlayWithDepthAndTime) {
   s.send("play -t 0 -d 2");  // "-d" is looked for first
   const size_t second = s.expect("engine's move: move ", first);
   ASSERT_NE(second, std::string::npos) << s.output();
-  s.send("play -t 0");  // stopped before any depth completes, still a legal move
+  s.send("play -t 1");
   ASSERT_NE(s.expect("engine's move: move ", second), std::string::npos) << s.output();
   s.send("set");
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
   const std::string out = without_clocks(s.output());
-  // Thinking output is on during "play"; three moves were made for White, Black, White.
+  // Thinking output is on during "play"; three moves were made for White, Black,
+  // White, and the game's control stays.
   EXPECT_TRUE(contains(out, "depth = 2\n")) << out;
+  EXPECT_TRUE(contains(out, "time per move: 1.00s\n")) << out;
   EXPECT_TRUE(contains(out, "Value = ")) << out;
   EXPECT_TRUE(contains(out, "Whose turn: black\nStrength  : full\nControl   : 5:00 for the game\n\nGame not started.\n")) << out;
   const std::vector<std::string> moves = engine_moves(out);

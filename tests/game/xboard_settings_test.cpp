@@ -132,8 +132,18 @@ TEST(XboardSettings, NewAndFlags) {
 // search and leaves the time per move as it was.
 TEST(ConsoleSettings, PlayTimeIsChecked) {
   game_test_reset();
-  for (const char* text : {"play -t -5", "play -t 86401", "play -t 99999999999999999999",
-                           "play -t +99999"}) {
+  struct Case {
+    const char* text;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"play -t -5", "Command takes the form: play [-d depth] [-t time]\n"},
+      {"play -t 86401", "Faulty time specified.\n"},
+      {"play -t 99999999999999999999", "Faulty time specified.\n"},
+      {"play -t +99999", "Faulty time specified.\n"},
+  };
+  for (const Case& c : cases) {
+    const char* text = c.text;
     board b = game_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     fixed_time = 0;
     fixed_move_time = 1000;
@@ -141,7 +151,7 @@ TEST(ConsoleSettings, PlayTimeIsChecked) {
     char line[100];
     snprintf(line, sizeof line, "%s", text);
     const std::string out = captured([&] { console_command(line, &b, state); });
-    EXPECT_EQ(out, "Faulty time specified.\n") << text;
+    EXPECT_EQ(out, c.answer) << text;
     EXPECT_EQ(fixed_time, 0) << text;
     EXPECT_EQ(fixed_move_time, 1000) << text;
     EXPECT_EQ(b.half_move_number, 0) << text;
