@@ -412,6 +412,18 @@ void save_command(const char* line, board* b) {
     printf("Cannot write %s: %s.\n", path, strerror(errno));
 }
 
+// The clocks belong to the colours: when the engine takes the other side,
+// each clock stays with its colour (the engine moves at once if it is then
+// its turn; the loop sees to that).
+void set_engine_colour(int colour, const board* b, const loop_state& state) {
+  if (colour == engine_colour) return;
+  stop_engine_clock();
+  stop_opponent_clock();
+  std::swap(engine_time, opponent_time);
+  engine_colour = colour;
+  if (state.game_started && b->side_to_move != engine_colour) start_opponent_clock();
+}
+
 // "strength N" or "strength off"; anything else changes nothing.
 void strength_command(const char* line) {
   const char* argument = line + 8;
@@ -456,7 +468,7 @@ void console_command(char* line, board* b, loop_state& state) {
   } else if (strcmp(line, "show") == 0) {  // 6
     print_board(b);
   } else if (strcmp(line, "enginewhite") == 0) {  // 7
-    engine_colour = WHITE;
+    set_engine_colour(WHITE, b, state);
   } else if (strncmp(line, "testsuite", 9) == 0) {  // 8
     run_testsuite(b, line);
   } else if (strncmp(line, "perft", 5) == 0) {  // 9
@@ -466,13 +478,13 @@ void console_command(char* line, board* b, loop_state& state) {
   } else if (strncmp(line, "play", 4) == 0) {  // 11
     play_command(line, b, state);
   } else if (strcmp(line, "humanwhite") == 0) {  // 12
-    engine_colour = BLACK;
+    set_engine_colour(BLACK, b, state);
   } else if (strcmp(line, "dumpa") == 0) {  // 13
     dump_rot_a8h1(b);
   } else if (strcmp(line, "engineblack") == 0) {  // 14
-    engine_colour = BLACK;
+    set_engine_colour(BLACK, b, state);
   } else if (strcmp(line, "humanblack") == 0) {  // 15
-    engine_colour = WHITE;
+    set_engine_colour(WHITE, b, state);
     b->side_to_move = BLACK;
   } else if (strcmp(line, "start") == 0) {  // 16
     start_command(b, state);

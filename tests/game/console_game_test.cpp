@@ -581,3 +581,30 @@ TEST(ConsoleGame, SetboardRefusesWhatCannotBePlayed) {
   EXPECT_TRUE(std::regex_search(out, std::regex("engine's move: move e8[df][78]\n"))) << out;
   EXPECT_FALSE(contains(out, "Illegal position.\n\n")) << out;
 }
+
+// The engine may change sides in a game: each clock stays with its colour,
+// and the engine moves at once when it is then its turn.
+TEST(ConsoleGame, ClocksStayWithTheirColours) {
+  engine_session s("", true);
+  s.send("new");
+  size_t at = s.expect(BOARD_FOOT + "White: 5:00, Black: 5:00\n");
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(10000);
+  s.send("e2e4");
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(161000);
+  at = s.expect("White: 4:50, Black: 2:29\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(171000);
+  s.send("enginewhite");  // White to move, ten more seconds of White's time gone
+  at = s.expect("time per move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(321000);  // past the hard limit, half of White's 4:40
+  at = s.expect("White: 2:10, Black: 2:29\nengine's move: move ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+}
