@@ -170,19 +170,25 @@ void perft_command(const char* line, board* b) {
 }
 
 // The number after an option of "play" ("-d 6", "-t 5"): whole, a blank
-// before it, a blank or the end after it. 0: none readable there; -1: a
-// number, but not a positive one; -2: positive, but above hi.
-long long play_option(const char* option, long long hi) {
+// before it, a blank or the end after it, from 1 to hi. Answers it, or 0 after
+// saying what is wrong: the usage line, or too_big for a number above hi.
+long long play_option(const char* option, long long hi, const char* too_big) {
   const char* p = option + 2;
   long long v = 0;
-  if (*p != ' ' || !read_number(&p, LLONG_MIN, LLONG_MAX, &v)) {
-    const char* q = option + 2;
-    while (*q == ' ') q++;
-    return *q == '+' || *q == '-' || (*q >= '0' && *q <= '9') ? -2 : 0;
+  if (*p == ' ' && read_number(&p, LLONG_MIN, LLONG_MAX, &v) && (*p == '\0' || *p == ' ') && v >= 1) {
+    if (v <= hi) return v;
+    printf("%s", too_big);
+    return 0;
   }
-  if (*p != '\0' && *p != ' ') return 0;
-  if (v < 1) return -1;
-  return v > hi ? -2 : v;
+  // A number too long to read is a faulty one too.
+  const char* q = option + 2;
+  while (*q == ' ') q++;
+  const bool digits = (*q == '+' && q[1] >= '0' && q[1] <= '9') || (*q >= '0' && *q <= '9');
+  if (digits && !read_number(&q, LLONG_MIN, LLONG_MAX, &v))
+    printf("%s", too_big);
+  else
+    printf("Command takes the form: play [-d depth] [-t time]\n");
+  return 0;
 }
 
 // "play" thinks for the side to move under the game's control; "-d depth" to
@@ -202,27 +208,13 @@ void play_command(const char* line, board* b, loop_state& state) {
       budget = std::max(1, std::min(left / 40 + console_control.increment_ms, left / 2));
     }
   } else if (const char* d = line[4] == ' ' ? strstr(line, "-d") : nullptr) {
-    const long long n = play_option(d, max_depth);
-    if (n == -2) {
-      printf("Cannot search deeper than max_depth.\n");
-      return;
-    }
-    if (n <= 0) {
-      printf("%s", usage);
-      return;
-    }
+    const long long n = play_option(d, max_depth, "Cannot search deeper than max_depth.\n");
+    if (n == 0) return;
     depth = static_cast<int>(n);
     budget = -1;
   } else if (const char* t = line[4] == ' ' ? strstr(line, "-t") : nullptr) {
-    const long long n = play_option(t, MAX_CLOCK_MS / 1000);
-    if (n == -2) {
-      printf("Faulty time specified.\n");
-      return;
-    }
-    if (n <= 0) {
-      printf("%s", usage);
-      return;
-    }
+    const long long n = play_option(t, MAX_CLOCK_MS / 1000, "Faulty time specified.\n");
+    if (n == 0) return;
     budget = static_cast<int>(n * 1000);
   } else {
     printf("%s", usage);
