@@ -27,6 +27,9 @@ const char* const positions[] = {
     "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
     "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
     "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+    // Chess960: the king takes its rook (b1a1) or steps to the same square.
+    "4k3/8/8/8/8/8/8/RK6 w A - 0 1",
+    "1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 b GBgb - 0 1",
 };
 constexpr int position_count = sizeof positions / sizeof positions[0];
 

@@ -55,6 +55,20 @@ inline bool in_check(const board* b, int k) {
   return diagonal && (diagonal & bishop_attacks_bb(b, s));
 }
 
+// Whether colour `by` attacks s with the pieces standing in occupancy occ,
+// which may leave out a piece that is about to move (a king stepping along a
+// line, a castling rook).  Leapers first; a slider family only when one of
+// it stands on a line through s.
+inline bool attacked_with(const board* b, square s, int by, const occupancy& occ) {
+  const bitboard* p = b->piece[by];
+  if ((p[KNIGHT] & knight_attacks[s]) | (p[PAWN] & pawn_attacks[1 - by][s]) | (p[KING] & king_attacks[s]))
+    return true;
+  const bitboard straight = (p[ROOK] | p[QUEEN]) & rook_lines[s];
+  if (straight && (straight & rook_attacks_bb(s, occ))) return true;
+  const bitboard diagonal = (p[BISHOP] | p[QUEEN]) & bishop_lines[s];
+  return diagonal && (diagonal & bishop_attacks_bb(s, occ));
+}
+
 // The slider of either colour (bishop/queen for d = +-7, +-9; rook/queen for
 // d = +-1, +-8) on ray[s][d + 9] that attacks s once the squares of removed
 // are taken out of the occupancy; empty when there is none.  Inline: the

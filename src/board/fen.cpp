@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/settings.h"
+#include "board/castling.h"
 #include "board/tables.h"
 
 position_hook position_set_up = nullptr;
@@ -30,10 +31,6 @@ int letter_type(char c) {
     case 'K': case 'k': return KING;
     default: return -1;
   }
-}
-
-bool has(const board& b, int colour, int type, square s) {
-  return (b.piece[colour][type] & square_bit[s]) != 0;
 }
 
 // Decimal number at the start of text; false when no digit can be read.
@@ -101,11 +98,9 @@ const char* position_fields_fault(board* out, const char* placement, const char*
     }
   }
 
-  // 5. Castling rights; order and other characters do not matter.
-  nb.castling[WHITE] = static_cast<uint8_t>((strchr(castle, 'K') ? CASTLE_KINGSIDE : 0) |
-                                            (strchr(castle, 'Q') ? CASTLE_QUEENSIDE : 0));
-  nb.castling[BLACK] = static_cast<uint8_t>((strchr(castle, 'k') ? CASTLE_KINGSIDE : 0) |
-                                            (strchr(castle, 'q') ? CASTLE_QUEENSIDE : 0));
+  // 5. Castling rights (X-FEN or Shredder-FEN); their faults are told after
+  // the other fields', as they always were.
+  const char* castling_fault = read_castling_field(&nb, castle);
 
   // 6. En-passant square, computed in a signed byte ("a8" -> 0, "h1" -> 63).
   if (passant[0] == '-') {
@@ -131,8 +126,7 @@ const char* position_fields_fault(board* out, const char* placement, const char*
         nb.hash_key ^= zobrist_piece[type][c][s];
         if (type == PAWN) nb.pawn_hash_key ^= zobrist_piece[PAWN][c][s];
       }
-  nb.hash_key ^= zobrist_castle[WHITE][nb.castling[WHITE]];
-  nb.hash_key ^= zobrist_castle[BLACK][nb.castling[BLACK]];
+  nb.hash_key ^= castling_key(&nb);
   nb.hash_key ^= zobrist_passant[nb.passant];
 
   // 9. Material.
@@ -154,16 +148,8 @@ const char* position_fields_fault(board* out, const char* placement, const char*
       for (bitboard bb = nb.piece[c][type]; bb; bb &= bb - 1)
         nb.boardarr[first_bit(bb)] = static_cast<int8_t>(type);
 
-  // 11. Castling rights need the king and rook at home.
-  constexpr square A1 = 56, E1 = 60, H1 = 63, A8 = 0, E8 = 4, H8 = 7;
-  if ((nb.castling[WHITE] & CASTLE_QUEENSIDE) && !(has(nb, WHITE, ROOK, A1) && has(nb, WHITE, KING, E1)))
-    return "Castling field: Q needs the white king on e1 and a white rook on a1.";
-  if ((nb.castling[WHITE] & CASTLE_KINGSIDE) && !(has(nb, WHITE, ROOK, H1) && has(nb, WHITE, KING, E1)))
-    return "Castling field: K needs the white king on e1 and a white rook on h1.";
-  if ((nb.castling[BLACK] & CASTLE_QUEENSIDE) && !(has(nb, BLACK, ROOK, A8) && has(nb, BLACK, KING, E8)))
-    return "Castling field: q needs the black king on e8 and a black rook on a8.";
-  if ((nb.castling[BLACK] & CASTLE_KINGSIDE) && !(has(nb, BLACK, ROOK, H8) && has(nb, BLACK, KING, E8)))
-    return "Castling field: k needs the black king on e8 and a black rook on h8.";
+  // 11. Castling rights need their king and rook.
+  if (castling_fault) return castling_fault;
   return nullptr;
 }
 

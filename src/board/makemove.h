@@ -76,16 +76,53 @@ inline square passant_victim(square from, square to) {
   return static_cast<square>((from & ~7) | file_of_square(to));
 }
 
-// Castling keys that a change of rights from `before` to `after` flips.
-inline uint64_t lost_rights_keys(int k, int before, int after) {
-  const int lost = (before ^ after) & (CASTLE_QUEENSIDE | CASTLE_KINGSIDE);
+// Keys of colour k's rights among `rights` (CASTLE_QUEENSIDE, CASTLE_KINGSIDE)
+// with the board's castling rooks.
+inline uint64_t rights_keys(const board* b, int k, int rights) {
   uint64_t keys = 0;
-  if (lost & CASTLE_QUEENSIDE) keys ^= zobrist_castle[k][1];
-  if (lost & CASTLE_KINGSIDE) keys ^= zobrist_castle[k][2];
+  if (rights & CASTLE_QUEENSIDE)
+    keys ^= castle_right_key(k, QUEEN_SIDE, file_of_square(b->castle_rook[k][QUEEN_SIDE]));
+  if (rights & CASTLE_KINGSIDE)
+    keys ^= castle_right_key(k, KING_SIDE, file_of_square(b->castle_rook[k][KING_SIDE]));
   return keys;
 }
 
+// The right among `rights` whose rook stands on s, or 0.
+inline int rook_right(const board* b, int k, int rights, square s) {
+  if (s == b->castle_rook[k][QUEEN_SIDE]) return rights & CASTLE_QUEENSIDE;
+  if (s == b->castle_rook[k][KING_SIDE]) return rights & CASTLE_KINGSIDE;
+  return 0;
+}
+
 }  // namespace makemove_detail
+
+// Where a castling move puts king and rook. On a standard board the move is
+// the king's two-square step (e1g1); on a Chess960 board the king takes its
+// own rook (to = the rook's square) and both go to the g/f or c/d files.
+struct castle_squares {
+  square king_to;
+  square rook_from;
+  square rook_to;
+};
+inline castle_squares castling_squares(const board* b, square from, square to) {
+  if (!b->castle_960) {
+    const bool short_side = to == 62 || to == 6;
+    return {to, short_side ? to + 1 : to - 2, short_side ? to - 1 : to + 1};
+  }
+  const square rank = from & ~7;
+  const bool king_side = to > from;
+  return {rank + (king_side ? 6 : 2), to, rank + (king_side ? 5 : 3)};
+}
+
+// The rest of make_move and unmake_move for a Chess960 castling, once the
+// rights are done: king and rook may land on each other's squares, or stay.
+void make_castle_960(board* b, move* mv);
+void unmake_castle_960(board* b, move* mv);
+
+// Colour k loses the rights `lost`, or gets the rights `back` again, their
+// keys with them. Out of line: few moves change rights.
+void drop_rights(board* b, int k, int lost);
+void restore_rights(board* b, int k, int back);
 
 // The undo fields a caller copies from the board before make_move.
 inline void fill_undo(const board* b, move* mv) {
@@ -99,26 +136,27 @@ inline void fill_undo(const board* b, move* mv) {
 // table entries before the move is made.
 inline uint64_t hash_key_after(const board* b, const move* m) {
   using makemove_detail::has_rights;
-  using makemove_detail::lost_rights_keys;
+  using makemove_detail::rights_keys;
+  using makemove_detail::rook_right;
   const int k = b->side_to_move;
   const int o = 1 - k;
   const square from = m->from_square;
   const square to = m->to_square;
+  square landing_square = to;
   const int mover = m->moving_piece;
   const unsigned type = m->move_type;
   uint64_t key = b->hash_key ^ zobrist_side;
   if (mover == KING) {
     if (type & CASTLE) {
-      key ^= lost_rights_keys(k, b->castling[k], 0) ^ zobrist_castle[k][4];
-      const bool short_side = to == 62 || to == 6;
-      const square rook_from = short_side ? to + 1 : to - 2;
-      const square rook_to = short_side ? to - 1 : to + 1;
-      key ^= zobrist_piece[ROOK][k][rook_from] ^ zobrist_piece[ROOK][k][rook_to];
+      key ^= rights_keys(b, k, b->castling[k]) ^ zobrist_castle[k][4];
+      const castle_squares c = castling_squares(b, from, to);
+      key ^= zobrist_piece[ROOK][k][c.rook_from] ^ zobrist_piece[ROOK][k][c.rook_to];
+      landing_square = c.king_to;
     } else if (has_rights(b->castling[k])) {
-      key ^= lost_rights_keys(k, b->castling[k], 0);
+      key ^= rights_keys(b, k, b->castling[k]);
     }
-  } else if (mover == ROOK && has_rights(b->castling[k]) && (rook_corners[k] & square_bit[from])) {
-    key ^= lost_rights_keys(k, b->castling[k] & (file_of_square(from) == 0 ? CASTLE_QUEENSIDE : CASTLE_KINGSIDE), 0);
+  } else if (mover == ROOK && has_rights(b->castling[k])) {
+    key ^= rights_keys(b, k, rook_right(b, k, b->castling[k], from));
   }
   if (type & CAPTURE) {
     if (type & EN_PASSANT) {
@@ -126,8 +164,8 @@ inline uint64_t hash_key_after(const board* b, const move* m) {
     } else {
       const int victim = b->boardarr[to];
       if (victim >= PAWN && victim <= QUEEN) key ^= zobrist_piece[victim][o][to];
-      if (victim == ROOK && (rook_corners[o] & square_bit[to]) && has_rights(b->castling[o]))
-        key ^= lost_rights_keys(o, b->castling[o] & (file_of_square(to) == 0 ? CASTLE_QUEENSIDE : CASTLE_KINGSIDE), 0);
+      if (victim == ROOK && has_rights(b->castling[o]))
+        key ^= rights_keys(b, o, rook_right(b, o, b->castling[o], to));
     }
   }
   int new_passant = 0;
@@ -135,7 +173,7 @@ inline uint64_t hash_key_after(const board* b, const move* m) {
     new_passant = k == WHITE ? from - 8 : from + 8;
   if (b->passant != new_passant) key ^= zobrist_passant[b->passant] ^ zobrist_passant[new_passant];
   const int landing = (type & PROMOTION_MASK) ? promotion_piece[type & PROMOTION_MASK] : mover;
-  key ^= zobrist_piece[mover][k][from] ^ zobrist_piece[landing][k][to];
+  key ^= zobrist_piece[mover][k][from] ^ zobrist_piece[landing][k][landing_square];
   return key;
 }
 
@@ -156,51 +194,32 @@ inline void make_move(board* b, move* mv, int depth) {
   // 2. King moves give up both rights; castling also moves the rook.
   if (mover == KING) {
     if (type & CASTLE) {
-      if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
-      if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
+      drop_rights(b, m, b->castling[m]);
       b->hash_key ^= zobrist_castle[m][4];
       b->castling[m] = CASTLED;
+      if (b->castle_960) {
+        make_castle_960(b, mv);
+        return;
+      }
       if (to == 62 || to == 6)
         shift_piece(b, m, ROOK, to + 1, to - 1);
       else
         shift_piece(b, m, ROOK, to - 2, to + 1);
     } else if (has_rights(b->castling[m])) {
-      if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
-      if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
-      b->castling[m] = 0;
+      drop_rights(b, m, b->castling[m]);
     }
-  } else if (mover == ROOK) {
-    // 3. A rook leaving its corner gives up that side's right.
-    if (has_rights(b->castling[m]) && (rook_corners[m] & square_bit[from])) {
-      if (file_of_square(from) == 0) {
-        if (b->castling[m] & CASTLE_QUEENSIDE) {
-          b->hash_key ^= zobrist_castle[m][1];
-          b->castling[m] &= ~CASTLE_QUEENSIDE;
-        }
-      } else if (b->castling[m] & CASTLE_KINGSIDE) {
-        b->hash_key ^= zobrist_castle[m][2];
-        b->castling[m] &= ~CASTLE_KINGSIDE;
-      }
-    }
+  } else if (mover == ROOK && has_rights(b->castling[m])) {
+    // 3. A rook leaving its castling square gives up that side's right.
+    if (const int lost = rook_right(b, m, b->castling[m], from)) drop_rights(b, m, lost);
   }
 
   // 4. Capture.
   if (!(type & CAPTURE)) {
     mv->old_to_square = EMPTY;
   } else {
-    // 4.2 A rook taken on its corner costs its owner that right.
-    if (b->boardarr[to] == ROOK && (rook_corners[o] & square_bit[to]) &&
-        has_rights(b->castling[o])) {
-      if (file_of_square(to) == 0) {
-        if (b->castling[o] & CASTLE_QUEENSIDE) {
-          b->hash_key ^= zobrist_castle[o][1];
-          b->castling[o] &= ~CASTLE_QUEENSIDE;
-        }
-      } else if (b->castling[o] & CASTLE_KINGSIDE) {
-        b->hash_key ^= zobrist_castle[o][2];
-        b->castling[o] &= ~CASTLE_KINGSIDE;
-      }
-    }
+    // 4.2 A rook taken on its castling square costs its owner that right.
+    if (b->boardarr[to] == ROOK && has_rights(b->castling[o]))
+      if (const int lost = rook_right(b, o, b->castling[o], to)) drop_rights(b, o, lost);
     if (!(type & EN_PASSANT)) {
       mv->old_to_square = b->boardarr[to];
       take_piece(b, o, b->boardarr[to], to);
@@ -260,47 +279,30 @@ inline void unmake_move(board* b, move* mv, int depth) {
   // 2. King moves: rights back, rook back after castling.
   if (mover == KING) {
     if (type & CASTLE) {
+      b->castling[m] = 0;
       b->hash_key ^= zobrist_castle[m][4];
-      b->castling[m] = mv->old_castling[m];
-      if (b->castling[m] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
-      if (b->castling[m] & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
+      restore_rights(b, m, mv->old_castling[m]);
+      if (b->castle_960) {
+        unmake_castle_960(b, mv);
+        return;
+      }
       if (to == 62 || to == 6)
         shift_piece(b, m, ROOK, to - 1, to + 1);
       else
         shift_piece(b, m, ROOK, to + 1, to - 2);
+    } else if (has_rights(mv->old_castling[m])) {
+      restore_rights(b, m, mv->old_castling[m] & ~b->castling[m]);
     } else {
-      if (has_rights(mv->old_castling[m])) {
-        const int lost = mv->old_castling[m] ^ b->castling[m];
-        if (lost & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[m][1];
-        if (lost & CASTLE_KINGSIDE) b->hash_key ^= zobrist_castle[m][2];
-      }
       b->castling[m] = mv->old_castling[m];
     }
-  } else if (mover == ROOK) {
-    // 3. Rook back on its corner: its right comes back.
-    if (has_rights(mv->old_castling[m]) && (rook_corners[m] & square_bit[from])) {
-      if (file_of_square(from) == 0) {
-        if (mv->old_castling[m] & CASTLE_QUEENSIDE) {
-          b->hash_key ^= zobrist_castle[m][1];
-          b->castling[m] |= CASTLE_QUEENSIDE;
-        }
-      } else if (mv->old_castling[m] & CASTLE_KINGSIDE) {
-        b->hash_key ^= zobrist_castle[m][2];
-        b->castling[m] |= CASTLE_KINGSIDE;
-      }
-    }
+  } else if (mover == ROOK && has_rights(mv->old_castling[m])) {
+    // 3. Rook back on its castling square: its right comes back.
+    if (const int back = rook_right(b, m, mv->old_castling[m], from)) restore_rights(b, m, back);
   }
 
-  // 4. A rook taken on its corner: the owner's right comes back.
-  if ((type & CAPTURE) && mv->old_to_square == ROOK &&
-      (rook_corners[o] & square_bit[to]) && has_rights(mv->old_castling[o])) {
-    if (file_of_square(to) == 0) {
-      if (mv->old_castling[o] & CASTLE_QUEENSIDE) b->hash_key ^= zobrist_castle[o][1];
-    } else if (mv->old_castling[o] & CASTLE_KINGSIDE) {
-      b->hash_key ^= zobrist_castle[o][2];
-    }
-    b->castling[o] = mv->old_castling[o];
-  }
+  // 4. A rook taken on its castling square: the owner's right comes back.
+  if ((type & CAPTURE) && mv->old_to_square == ROOK && has_rights(mv->old_castling[o]))
+    if (const int back = rook_right(b, o, mv->old_castling[o], to)) restore_rights(b, o, back);
 
   // 5. The piece back on its square.
   if (type & PROMOTION_MASK) {

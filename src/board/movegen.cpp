@@ -16,9 +16,41 @@ inline bool attacked_by(const board* b, square s, bitboard them) {
   return (attackers_of(b, s) & them) != 0;
 }
 
+// The squares of one rank from a to b, both included.
+inline bitboard rank_span(square a, square b) {
+  const square low = a < b ? a : b;
+  const square high = a < b ? b : a;
+  return (2ULL << high) - (1ULL << low);
+}
+
+// Chess960 castling targets (the rook squares) of the king on s. Every square
+// king and rook cross or land on is empty but for the two of them, and the
+// king's squares from its own to its target are unattacked with the rook
+// lifted off: on the rank it may have shielded the king's target.
+bitboard castle_targets_960(const board* b, square s, int side, bitboard occupied) {
+  bitboard targets = 0;
+  const square rank = s & ~7;
+  for (int wing = QUEEN_SIDE; wing <= KING_SIDE; wing++) {
+    if (!(b->castling[side] & (wing == KING_SIDE ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE))) continue;
+    const square rook = b->castle_rook[side][wing];
+    const square king_to = rank + (wing == KING_SIDE ? 6 : 2);
+    const square rook_to = rank + (wing == KING_SIDE ? 5 : 3);
+    const bitboard crossed = rank_span(s, king_to) | rank_span(rook, rook_to);
+    if (occupied & crossed & ~(square_bit[s] | square_bit[rook])) continue;
+    occupancy occ = board_occupancy(b);
+    occupancy_remove(&occ, rook);
+    bool safe = true;
+    for (bitboard walk = rank_span(s, king_to); walk && safe; walk &= walk - 1)
+      safe = !attacked_with(b, lowest_bit(walk), 1 - side, occ);
+    if (safe) targets |= square_bit[rook];
+  }
+  return targets;
+}
+
 // Castling targets of the king on s; the rights imply king and rook squares.
 inline bitboard castle_targets(const board* b, square s, int side, bitboard occupied,
                                bitboard them) {
+  if (b->castle_960) return castle_targets_960(b, s, side, occupied);
   bitboard targets = 0;
   const int rights = b->castling[side];
   if (rights & CASTLE_KINGSIDE) {
@@ -118,6 +150,13 @@ int generate_moves(const board* b, move_list_entry* list, int* count) {
 
   *count = n;
   return 0;
+}
+
+bitboard castling_targets(const board* b) {
+  const int side = b->side_to_move;
+  if (!(b->castling[side] & (CASTLE_KINGSIDE | CASTLE_QUEENSIDE))) return 0;
+  const bitboard them = b->all_pieces[1 - side];
+  return castle_targets(b, lowest_bit(b->piece[side][KING]), side, b->all_pieces[side] | them, them);
 }
 
 bitboard king_destinations(const board* b, square s) {

@@ -42,6 +42,8 @@ inline uint8_t classify_move(const board* b, const move* m) {
     }
     case KING:
       if (capture) return CAPTURE;
+      // A Chess960 castling: the king takes its own rook.
+      if (b->all_pieces[side] & to_bit) return CASTLE;
       if (side == WHITE && from == 60 && (to == 58 || to == 62)) return CASTLE;
       if (side == BLACK && from == 4 && (to == 2 || to == 6)) return CASTLE;
       return QUIET;
@@ -49,6 +51,11 @@ inline uint8_t classify_move(const board* b, const move* m) {
       return capture ? CAPTURE : QUIET;
   }
 }
+
+// The castling targets of the side to move's king (its target on a standard
+// board, the rook's square on a Chess960 one). Every square is tested, so
+// they are legal as they stand.
+bitboard castling_targets(const board* b);
 
 // Targets of the side to move's king on s, castling included.
 bitboard king_destinations(const board* b, square s);

@@ -28,6 +28,27 @@ void move_to_text(const move* m, char* text) {
   text[n] = '\0';
 }
 
+void protocol_move_text(const board* b, const move* m, castle_style style, char* text) {
+  if (!(m->move_type & CASTLE) || m->moving_piece != KING) {
+    move_to_text(m, text);
+    return;
+  }
+  // The king's target is beyond its square on the king's side in both forms.
+  const bool king_side = m->to_square > m->from_square;
+  if (style == CASTLE_O_O) {
+    strcpy(text, king_side ? "O-O" : "O-O-O");
+    return;
+  }
+  const square rank = m->from_square & ~7;
+  const square rook = b->castle_960 ? m->to_square : king_side ? rank + 7 : rank;
+  const square king_to = rank + (king_side ? 6 : 2);
+  move shown = *m;
+  // On a Chess960 board the king's step would read as a plain king move.
+  const bool takes_rook = style == CASTLE_KING_TAKES_ROOK || b->castle_960;
+  shown.to_square = static_cast<int8_t>(takes_rook ? rook : king_to);
+  move_to_text(&shown, text);
+}
+
 void print_move(const move* m) {
   char text[20];
   move_to_text(m, text);
@@ -72,11 +93,22 @@ int parse_coordinate_move(const char* text, const board* b, move* m) {
   if (piece == PAWN && !capture && (pawn_attacks[side][from] & square_bit[to]))
     type = EN_PASSANT | CAPTURE;
   if (piece == KING) {
+    // The king onto its own castling rook (e1h1, the Chess960 form) castles;
+    // a standard board keeps its castling as the king's two-square step.
+    const int colour = (b->all_pieces[WHITE] & square_bit[from]) ? WHITE : BLACK;
+    for (int wing = QUEEN_SIDE; wing <= KING_SIDE; wing++) {
+      const int right = wing == KING_SIDE ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE;
+      if (!(b->castling[colour] & right) || b->castle_rook[colour][wing] != to) continue;
+      if (!(b->piece[colour][ROOK] & square_bit[to])) continue;
+      if (!b->castle_960) m->to_square = static_cast<int8_t>(wing == KING_SIDE ? from + 2 : from - 2);
+      m->move_type = CASTLE;
+      return 1;
+    }
     const bool white_castle = (b->piece[WHITE][KING] & square_bit[from]) && from == 60 &&
                               (to == 62 || to == 58);
     const bool black_castle = (b->piece[BLACK][KING] & square_bit[from]) && from == 4 &&
                               (to == 6 || to == 2);
-    if (white_castle || black_castle) {
+    if (!b->castle_960 && (white_castle || black_castle)) {
       m->move_type = CASTLE;
       return 1;
     }
@@ -100,6 +132,32 @@ int parse_coordinate_move(const char* text, const board* b, move* m) {
   return 1;
 }
 
+namespace {
+
+// O-O (KING_SIDE) or O-O-O of the side to move, when legal.
+int parse_castling(int wing, board* b, move* m) {
+  const int side = b->side_to_move;
+  const bitboard king = b->piece[side][KING];
+  move candidate{};
+  candidate.moving_piece = KING;
+  candidate.move_type = CASTLE;
+  if (b->castle_960) {
+    if (!(b->castling[side] & (wing == KING_SIDE ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE))) return 0;
+    candidate.from_square = static_cast<int8_t>(first_bit(king));
+    candidate.to_square = b->castle_rook[side][wing];
+  } else {
+    const square e = side == WHITE ? 60 : 4;
+    if (!(king & square_bit[e])) return 0;
+    candidate.from_square = static_cast<int8_t>(e);
+    candidate.to_square = static_cast<int8_t>(wing == KING_SIDE ? e + 2 : e - 2);
+  }
+  if (!is_legal_move(&candidate, b)) return 0;
+  *m = candidate;
+  return 1;
+}
+
+}  // namespace
+
 int parse_san(char* text, board* b, move* m) {
   // 1, 2. Length, then the check and comment marks cut off.
   const size_t length = strnlen(text, 8);
@@ -112,7 +170,6 @@ int parse_san(char* text, board* b, move* m) {
   int piece;
   int promotion = 0;
   bool capture = false;
-  bool castle = false;
   char to_file = 0, to_rank = 0, from_file = 0, from_rank = 0;
   const char* x = strchr(t, 'x');
 
@@ -143,7 +200,7 @@ int parse_san(char* text, board* b, move* m) {
       }
     }
   } else {
-    // 4. Pieces and castling.
+    // 4. Pieces, and castling (the whole text).
     switch (t[0]) {
       case 'N': piece = KNIGHT; break;
       case 'B': piece = BISHOP; break;
@@ -152,13 +209,7 @@ int parse_san(char* text, board* b, move* m) {
       case 'K': piece = KING; break;
       case 'O':
         if (strcmp(t, "O-O") != 0 && strcmp(t, "O-O-O") != 0) return 0;
-        piece = KING;
-        castle = true;
-        from_file = 'e';
-        from_rank = b->side_to_move == WHITE ? '1' : '8';
-        to_file = n == 3 ? 'g' : 'c';
-        to_rank = from_rank;
-        break;
+        return parse_castling(n == 3 ? KING_SIDE : QUEEN_SIDE, b, m);
       default: return 0;
     }
     // A from-file or a from-rank, told apart by the character.
@@ -168,7 +219,7 @@ int parse_san(char* text, board* b, move* m) {
       else
         from_rank = c;
     };
-    if (!castle && !x) {
+    if (!x) {
       if (n == 3) {
         to_file = t[1];
         to_rank = t[2];
@@ -184,7 +235,7 @@ int parse_san(char* text, board* b, move* m) {
       } else {
         return 0;
       }
-    } else if (!castle) {
+    } else {
       capture = true;
       switch (x - t) {
         case 1:

@@ -7,6 +7,17 @@
 // Writes the coordinate text (e2e4, e7e8q) into text, at least 6 characters.
 void move_to_text(const move* m, char* text);
 
+// How a protocol writes castling: the king's two-square step (e1g1; on a
+// Chess960 board, where a step could be a king move, as the next), the king
+// taking its own rook (e1h1, UCI's Chess960 form) or O-O and O-O-O (xboard's
+// Fischer random).
+enum castle_style { CASTLE_KING_STEP, CASTLE_KING_TAKES_ROOK, CASTLE_O_O };
+
+// The text of m in that style; b is a board of m's game, whose castle_960
+// tells how m holds a castling. Other moves as move_to_text; text holds at
+// least 6 characters.
+void protocol_move_text(const board* b, const move* m, castle_style style, char* text);
+
 // Prints "move <text>\n".
 void print_move(const move* m);
 

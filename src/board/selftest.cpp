@@ -1,6 +1,7 @@
 #include "board/selftest.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/tables.h"
 
@@ -27,6 +28,9 @@ int board_compare(const board* a, const board* b) {
     differ = 1;
   }
   report(a->castling[BLACK] != b->castling[BLACK], "l");
+  report(memcmp(a->castle_rook, b->castle_rook, sizeof a->castle_rook) != 0 ||
+             a->castle_960 != b->castle_960,
+         "ll");
   report(a->passant != b->passant, "m");
   report(a->capture_bonus[WHITE] != b->capture_bonus[WHITE], "n");
   report(a->capture_bonus[BLACK] != b->capture_bonus[BLACK], "o");

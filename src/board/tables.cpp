@@ -28,6 +28,8 @@ int a8h1_first[64];
 int low_mask[9];
 int direction[64][64];
 bitboard ray[64][19];
+bitboard between_squares[64][64];
+bitboard line_through[64][64];
 bitboard rook_lines[64];
 bitboard bishop_lines[64];
 int king_distance[64][64];
@@ -57,6 +59,7 @@ uint64_t zobrist_piece[6][2][64];
 uint64_t zobrist_castle[2][5];
 uint64_t zobrist_passant[64];
 uint64_t zobrist_side;
+uint64_t zobrist_castle_file[2][2][8];
 
 namespace {
 
@@ -113,6 +116,12 @@ void build_lines() {
       ray[s][d[0] + 9] = b;
     }
   }
+  for (int s = 0; s < 64; s++)
+    for (int t = 0; t < 64; t++) {
+      const int d = direction[s][t];
+      between_squares[s][t] = d ? ray[s][d + 9] & ray[t][-d + 9] : 0;
+      line_through[s][t] = d ? ray[s][d + 9] | ray[s][-d + 9] | square_bit[s] : 0;
+    }
   for (int s = 0; s < 64; s++) {
     rook_lines[s] = square_bit[s] | ray[s][-8 + 9] | ray[s][8 + 9] | ray[s][-1 + 9] |
                     ray[s][1 + 9];
@@ -271,6 +280,18 @@ void init_tables() {
   promotion_piece[PROMOTE_BISHOP] = BISHOP;
   promotion_piece[PROMOTE_KNIGHT] = KNIGHT;
 
+  // Keys of the Chess960 rook files, from a fixed sequence (splitmix64).
+  uint64_t z = 0x3243f6a8885a308dULL;
+  for (int c = 0; c < 2; c++)
+    for (int side = 0; side < 2; side++)
+      for (int f = 0; f < 8; f++) {
+        z += 0x9e3779b97f4a7c15ULL;
+        uint64_t k = z;
+        k = (k ^ (k >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        k = (k ^ (k >> 27)) * 0x94d049bb133111ebULL;
+        const bool corner = f == (side == 1 ? 7 : 0);
+        zobrist_castle_file[c][side][f] = corner ? 0 : k ^ (k >> 31);
+      }
 }
 
 uint64_t random64() {

@@ -49,6 +49,10 @@ extern int a8h1_first[64];
 extern int low_mask[9];
 extern int direction[64][64];
 extern bitboard ray[64][19];  // [s][d + 9]
+// Squares strictly between s and t, and the whole line through both (s and
+// t included); empty when they share no rank, file or diagonal.
+extern bitboard between_squares[64][64];
+extern bitboard line_through[64][64];
 extern bitboard rook_lines[64];
 extern bitboard bishop_lines[64];
 extern int king_distance[64][64];
@@ -82,6 +86,17 @@ extern uint64_t zobrist_piece[6][2][64];  // [type][colour][square]
 extern uint64_t zobrist_castle[2][5];     // [colour][castling state]
 extern uint64_t zobrist_passant[64];      // entry 0 = no target
 extern uint64_t zobrist_side;
+// [colour][QUEEN_SIDE, KING_SIDE][rook file]: 0 for the a- and h-file rooks.
+// Fixed by init_tables (drawing them with rand() would change every key
+// drawn after them), so Chess960 rights need no change to the others.
+extern uint64_t zobrist_castle_file[2][2][8];
+
+// Key of colour c's castling right on side (QUEEN_SIDE, KING_SIDE) whose rook
+// stands on file f: zobrist_castle[c][1] or [c][2], so that standard
+// positions keep their keys, and for a Chess960 rook file a key of that file.
+inline uint64_t castle_right_key(int c, int side, int f) {
+  return zobrist_castle[c][side + 1] ^ zobrist_castle_file[c][side][f];
+}
 
 // Builds every table but the keys; once, at start-up (init_eval_tables next).
 void init_tables();

@@ -22,6 +22,9 @@ enum piece_type : int {
 constexpr int CASTLE_QUEENSIDE = 1;
 constexpr int CASTLE_KINGSIDE = 2;
 constexpr int CASTLED = 4;
+// Index of a right's rook in board::castle_rook.
+constexpr int QUEEN_SIDE = 0;  // CASTLE_QUEENSIDE
+constexpr int KING_SIDE = 1;   // CASTLE_KINGSIDE
 
 // move_type bits.
 constexpr uint8_t QUIET = 1;

@@ -108,7 +108,7 @@ bool table_move(const board* b, int from, int to, move* out) {
   const int piece = b->boardarr[from];
   if (!(piece_targets(b, side, from, piece) & square_bit[to])) return false;
   const uint8_t type = (b->all_pieces[1 - side] & square_bit[to]) ? capture_type(side, to, piece)
-                                                                  : quiet_type(side, from, to, piece);
+                                                                  : quiet_type(b, from, to, piece);
   set_move(out, from, to, piece, type);
   return true;
 }
@@ -339,7 +339,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
         const int piece = ps->list[sl.list_index].type;
         if (!(enemy & sl.to_bit)) {
           ps->list[sl.list_index].targets &= ~sl.to_bit;
-          set_move(out, from, to, piece, quiet_type(side, from, to, piece));
+          set_move(out, from, to, piece, quiet_type(b, from, to, piece));
           return 1;
         }
         capture_entry* e = capture_of_victim(ps, sl.to_bit);
@@ -428,7 +428,7 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits, const uint
         move_list_entry& m = ps->list[pick];
         m.targets &= ~square_bit[pick_to];
         const int from = lowest(m.from_bit);
-        set_move(out, from, pick_to, m.type, quiet_type(side, from, pick_to, m.type));
+        set_move(out, from, pick_to, m.type, quiet_type(b, from, pick_to, m.type));
         return 1;
       }
       ps->stage = 13;

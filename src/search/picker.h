@@ -87,16 +87,18 @@ int pick_staged_move(board* b, move_picker_state* ps, int probe_bits,
 
 namespace picker_detail {
 
-// move_type of a move whose target holds no enemy piece.
-inline uint8_t quiet_type(int side, int from, int to, int piece) {
+// move_type of a move of the side to move whose target holds no enemy piece.
+inline uint8_t quiet_type(const board* b, int from, int to, int piece) {
+  const int side = b->side_to_move;
   if (piece == PAWN) {
     uint8_t t = (pawn_attacks[side][from] & square_bit[to]) ? uint8_t(EN_PASSANT | CAPTURE) : QUIET;
     if (promotion_rank[side] & square_bit[to]) t |= PROMOTE_QUEEN;
     return t;
   }
+  if (piece != KING) return QUIET;
+  // The king's two-square step, or on a Chess960 board the king taking its rook.
   const bool castle_step = (from == 60 && (to == 58 || to == 62)) || (from == 4 && (to == 2 || to == 6));
-  if (piece == KING && castle_step) return CASTLE;
-  return QUIET;
+  return castle_step || (b->all_pieces[side] & square_bit[to]) ? CASTLE : QUIET;
 }
 
 // Stage 12 below depth 4: the remaining quiet moves in list order, lowest
@@ -117,7 +119,7 @@ inline bool next_quiet_in_order(const board* b, move_picker_state* ps, move* out
     out->from_square = static_cast<int8_t>(from);
     out->to_square = static_cast<int8_t>(to);
     out->moving_piece = static_cast<int8_t>(m.type);
-    out->move_type = quiet_type(side, from, to, m.type);
+    out->move_type = quiet_type(b, from, to, m.type);
     return true;
   }
   return false;

@@ -76,14 +76,12 @@ bool gives_check(const board* b, const move& mv) {
 
   if (mv.move_type & CASTLE) {
     occupancy occ = board_occupancy(b);
+    const castle_squares c = castling_squares(b, from, to);
     occupancy_remove(&occ, from);
-    const bool short_side = to == 62 || to == 6;
-    const int rook_from = short_side ? to + 1 : to - 2;
-    const int rook_to = short_side ? to - 1 : to + 1;
-    occupancy_remove(&occ, rook_from);
-    occupancy_add(&occ, to);
-    occupancy_add(&occ, rook_to);
-    return (rook_attacks_bb(rook_to, occ) & king_bit) != 0;
+    occupancy_remove(&occ, c.rook_from);
+    occupancy_add(&occ, c.king_to);
+    occupancy_add(&occ, c.rook_to);
+    return (rook_attacks_bb(c.rook_to, occ) & king_bit) != 0;
   }
   bitboard through = square_bit[from];
   int passant = -1;

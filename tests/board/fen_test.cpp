@@ -89,6 +89,48 @@ TEST_F(FenSetup, AcceptedTextsGiveTheirFields) {
   }
 }
 
+// Rights in X-FEN (KQkq: the outermost rook of that side) and Shredder-FEN
+// (the rook's file), with the rook squares they give.
+TEST_F(FenSetup, CastlingFieldsInBothForms) {
+  struct fields_case {
+    const char* fen;
+    int white, black;
+    int rooks[4];  // white queen, white king, black queen, black king side
+    int chess960;
+  };
+  const fields_case cases[] = {
+      {START_FEN, 3, 3, {56, 63, 0, 7}, 0},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 3, 3, {56, 63, 0, 7}, 0},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 3, 3, {61, 63, 5, 7}, 1},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", 3, 3, {61, 63, 5, 7}, 1},
+      // The king on e1 with rooks off the corners; one rook left.
+      {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", 3, 3, {57, 62, 1, 6}, 1},
+      {"6kr/8/8/8/8/8/8/R5K1 w Ah - 0 1", 1, 2, {56, 63, 0, 7}, 1},
+      // An inner rook by its file; Q is the outermost one.
+      {"4k3/8/8/8/8/8/8/R1R1K3 w C - 0 1", 1, 0, {58, 63, 0, 7}, 1},
+      {"4k3/8/8/8/8/8/8/R1R1K3 w Q - 0 1", 1, 0, {56, 63, 0, 7}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    board b{};
+    bool ok = false;
+    EXPECT_EQ(set_up(&b, c.fen, &ok), "");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(b.castling[WHITE], c.white);
+    EXPECT_EQ(b.castling[BLACK], c.black);
+    EXPECT_EQ(b.castle_rook[WHITE][QUEEN_SIDE], c.rooks[0]);
+    EXPECT_EQ(b.castle_rook[WHITE][KING_SIDE], c.rooks[1]);
+    EXPECT_EQ(b.castle_rook[BLACK][QUEEN_SIDE], c.rooks[2]);
+    EXPECT_EQ(b.castle_rook[BLACK][KING_SIDE], c.rooks[3]);
+    EXPECT_EQ(b.castle_960, c.chess960);
+  }
+  // The same placement and rights with another rook are another position.
+  board inner{}, outer{};
+  set_up(&inner, "4k3/8/8/8/8/8/8/R1R1K3 w C - 0 1");
+  set_up(&outer, "4k3/8/8/8/8/8/8/R1R1K3 w A - 0 1");
+  EXPECT_NE(inner.hash_key, outer.hash_key);
+}
+
 TEST_F(FenSetup, InitialPosition) {
   board b{};
   set_up(&b, START_FEN);
@@ -196,12 +238,15 @@ TEST_F(FenSetup, RefusedTextsLeaveBoardAndListUnchanged) {
       {"4k3/8/8/8/8/8/8/4K2P w - - 0 1", rank},
       {"4k2p/8/8/8/8/8/8/4K3 b - - 0 1", rank},
       {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", rank},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w KQkq - 0 1",
-       "Castling field: Q needs the white king on e1 and a white rook on a1."},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w Q - 0 1",
-       "Castling field: Q needs the white king on e1 and a white rook on a1."},
+       "Castling field: Q needs the white king on rank 1 and a white rook on the a1 side of it."},
       {"rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w k - 0 1",
-       "Castling field: k needs the black king on e8 and a black rook on h8."},
+       "Castling field: k needs the black king on rank 8 and a black rook on the h8 side of it."},
+      {"rnbq1bnr/ppppkppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+       "Castling field: k needs the black king on rank 8 and a black rook on the h8 side of it."},
+      {"4k3/8/8/8/8/8/8/R3K3 w B - 0 1",
+       "Castling field: B needs the white king on rank 1 and a white rook on b1."},
+      {"4k3/8/8/8/8/8/8/R1R1K3 w AC - 0 1", "Castling field: two rooks for one side of one king."},
       {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", passant},  // target off the board
       {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", passant},
       {"4k3/8/8/8/8/8/8/4K3 w - i1 0 1", passant},

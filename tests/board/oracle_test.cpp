@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "board/board.h"
@@ -97,44 +95,45 @@ TEST(Oracle, MiddlegameWithoutTheBishopMatchesTheSlowGenerator) {
   expect_clean(t, kMiddlegameNoBishop);
 }
 
+// Every position of a suite at that depth, with the given checks; answers
+// the positions run.
+int run_suite(const char* file, uint64_t max_leaves, const oracle_checks& checks,
+              uint64_t* check_nodes = nullptr) {
+  int positions = 0;
+  for (const suite_position& c : perft_suite(file, max_leaves)) {
+    if (c.depth == 0) continue;
+    board b = movegen_board(c.fen.c_str());
+    oracle_tally t;
+    EXPECT_EQ(oracle_perft(&b, c.depth, checks, &t), c.leaves) << c.fen << " depth " << c.depth;
+    expect_clean(t, c.fen.c_str());
+    positions++;
+    if (check_nodes) *check_nodes += t.check_nodes;
+  }
+  return positions;
+}
+
 // The classic suite: every position at the deepest published depth that
 // stays small, with all node checks.
 TEST(Oracle, PerftSuiteWithEveryNodeCheck) {
-  std::ifstream in(suites_dir() + "/perft.epd");
-  ASSERT_TRUE(in) << "perft.epd not found in " << suites_dir();
   oracle_checks checks;
   checks.restore = checks.recount = checks.evasions = checks.exchange = true;
   checks.san_plies = 0;
-  std::string line;
-  int positions = 0;
   uint64_t check_nodes = 0;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string placement, side, castling, passant;
-    fields >> placement >> side >> castling >> passant;
-    const std::string fen = placement + " " + side + " " + castling + " " + passant + " 0 1";
-    int depth = 0;
-    uint64_t leaves = 0;
-    std::string op;
-    while (fields >> op) {
-      uint64_t n = 0;
-      char semicolon = 0;
-      fields >> n >> semicolon;
-      if (op.size() == 2 && op[0] == 'D' && n <= 200000) {
-        depth = op[1] - '0';
-        leaves = n;
-      }
-    }
-    if (depth == 0) continue;
-    board b = movegen_board(fen.c_str());
-    oracle_tally t;
-    EXPECT_EQ(oracle_perft(&b, depth, checks, &t), leaves) << fen << " depth " << depth;
-    expect_clean(t, fen.c_str());
-    positions++;
-    check_nodes += t.check_nodes;
-  }
-  EXPECT_EQ(positions, 126);
+  EXPECT_EQ(run_suite("perft.epd", 200000, checks, &check_nodes), 126);
   EXPECT_GT(check_nodes, 10000u);
+}
+
+// Chess960: the published positions and every castling shape, counted by
+// Stockfish, with all node checks and O-O read back at the first two plies;
+// the 960 start positions at depth 3.
+TEST(Oracle, Chess960PositionsWithEveryNodeCheck) {
+  oracle_checks checks;
+  checks.restore = checks.recount = checks.evasions = checks.exchange = true;
+  checks.san_plies = 1;
+  EXPECT_EQ(run_suite("chess960_perft.epd", 400000, checks), 28);
+  oracle_checks restore;
+  restore.restore = true;
+  EXPECT_EQ(run_suite("chess960.epd", 10000, restore), 960);
 }
 
 }  // namespace

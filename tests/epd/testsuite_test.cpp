@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/settings.h"
@@ -128,27 +129,30 @@ TEST(Testsuite, OverlongLineIsOneParseError) {
       << r.log;
 }
 
-// Every position of the public perft suite through perft to depth 4 (the
-// runner's depths 1 to 3 are run by the program transcript).
-TEST(Testsuite, PublicPerftSuiteToDepthFour) {
-  std::ifstream in(suites_dir() + "/perft.epd");
-  std::string line;
-  board b = search_position(START_FEN);
-  int checked = 0;
-  while (std::getline(in, line)) {
-    epd_record* record = parse_epd(&b, line.c_str());
-    ASSERT_NE(record, nullptr) << line;
-    for (const epd_operation& op : record->operations) {
-      if (std::strcmp(op.op_code, "D4") != 0) continue;
-      testing::internal::CaptureStdout();
-      const int nodes = perft(&b, 4);
-      testing::internal::GetCapturedStdout();
-      EXPECT_EQ(std::to_string(nodes), op.operands[0]) << line;
-      checked++;
+// Every position of the public perft suite and of the Chess960 one (X-FEN
+// and Shredder-FEN rights) through perft to depth 4 (the runner's depths 1
+// to 3 are run by the program transcript).
+TEST(Testsuite, PerftSuitesToDepthFour) {
+  for (const auto& [file, positions] : {std::pair{"perft.epd", 126}, std::pair{"chess960_perft.epd", 28}}) {
+    std::ifstream in(suites_dir() + "/" + file);
+    std::string line;
+    board b = search_position(START_FEN);
+    int checked = 0;
+    while (std::getline(in, line)) {
+      epd_record* record = parse_epd(&b, line.c_str());
+      ASSERT_NE(record, nullptr) << line;
+      for (const epd_operation& op : record->operations) {
+        if (std::strcmp(op.op_code, "D4") != 0) continue;
+        testing::internal::CaptureStdout();
+        const int nodes = perft(&b, 4);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::to_string(nodes), op.operands[0]) << line;
+        checked++;
+      }
+      free_epd(record);
     }
-    free_epd(record);
+    EXPECT_EQ(checked, positions) << file;
   }
-  EXPECT_EQ(checked, 126);
 }
 
 // The whole WAC file through the runner at a small depth: every line reads

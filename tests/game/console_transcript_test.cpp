@@ -182,6 +182,22 @@ TEST(ConsoleTranscript, StartAndMovesUntilTheEngineMates) {
   EXPECT_TRUE(contains(s.read_file("log.info"), "engine's move: move d8h4\n"));
 }
 
+// A Chess960 position at the prompt: perft counts its castling, and O-O
+// typed by the human castles (here the king stays on g1 and the rook mates
+// from f1); the move is shown as the king taking its rook.
+TEST(ConsoleTranscript, Chess960PerftAndCastling) {
+  engine_session s;
+  for (const char* line : {"setboard 4k3/8/8/8/8/8/8/RK6 w A - 0 1", "perft 3",
+                           "setboard 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1", "start", "O-O"})
+    s.send(line);
+  ASSERT_NE(s.expect("1-0 {White mates}\n"), std::string::npos) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = s.output();
+  EXPECT_TRUE(contains(out, "Perft to depth 3: 945 nodes.\n")) << out;
+  EXPECT_TRUE(contains(out, "Opponent's move: move g1h1\n")) << out;
+}
+
 // "play" outside a game reports a result it meets but records no game in
 // "log.result": a position with no move, then a move that mates.
 TEST(ConsoleTranscript, PlayOutsideAGameLogsNoResult) {
@@ -273,7 +289,8 @@ TEST(ConsoleTranscript, SetboardTakesFenAsPeoplePasteIt) {
                             "row.\n" + board))
       << out;
   EXPECT_TRUE(contains(out, "\nIllegal position.\n"
-                            "Castling field: Q needs the white king on e1 and a white rook on a1.\n"))
+                            "Castling field: K needs the white king on rank 1 and a white rook on "
+                            "the h1 side of it.\n"))
       << out;
   // Still the first position, White to move: the pawn or the king moves.
   EXPECT_TRUE(contains(out, "2 |   |   |   |   | P |   |   |   |\n")) << out;

@@ -48,6 +48,11 @@ board board_from_fen(const char* fen) {
   int clock = 0, number = 1;
   sscanf(p, " %c %7s %3s %d %d", &side, castle, ep, &clock, &number);
   b.side_to_move = side == 'w' ? WHITE : BLACK;
+  // Standard rights only: the rooks in the corners.
+  b.castle_rook[WHITE][QUEEN_SIDE] = 56;
+  b.castle_rook[WHITE][KING_SIDE] = 63;
+  b.castle_rook[BLACK][QUEEN_SIDE] = 0;
+  b.castle_rook[BLACK][KING_SIDE] = 7;
   for (const char* c = castle; *c; c++) {
     if (*c == 'K') b.castling[WHITE] |= CASTLE_KINGSIDE;
     if (*c == 'Q') b.castling[WHITE] |= CASTLE_QUEENSIDE;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "board/attacks.h"
@@ -21,6 +23,7 @@
 #include "board/tables.h"
 #include "search/picker.h"
 #include "support/board_fixture.h"
+#include "support/paths.h"
 
 void movegen_test_init() { board_test_init(); }
 
@@ -303,7 +306,8 @@ std::string san_text(board* b, const move& m) {
     return std::string{static_cast<char>('a' + sq % 8), static_cast<char>('8' - sq / 8)};
   };
   if (m.move_type & CASTLE) {
-    s = to % 8 == 6 ? "O-O" : "O-O-O";
+    // The king's target (standard) or rook (Chess960) lies on the king's side.
+    s = to > from ? "O-O" : "O-O-O";
   } else if (m.moving_piece == PAWN) {
     if (m.move_type & CAPTURE) s += static_cast<char>('a' + from % 8), s += 'x';
     s += square_name(to);
@@ -450,4 +454,28 @@ std::string movegen_temp_cwd::read(const char* name) const {
     fclose(f);
   }
   return out;
+}
+
+std::vector<suite_position> perft_suite(const char* file, uint64_t max_leaves) {
+  std::ifstream in(suites_dir() + "/" + file);
+  EXPECT_TRUE(in) << file << " not found in " << suites_dir();
+  std::vector<suite_position> positions;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string placement, side, castling, passant;
+    fields >> placement >> side >> castling >> passant;
+    suite_position p{placement + " " + side + " " + castling + " " + passant + " 0 1", 0, 0};
+    std::string op;
+    while (fields >> op) {
+      uint64_t n = 0;
+      char semicolon = 0;
+      if (op.size() == 2 && op[0] == 'D' && (fields >> n >> semicolon) && n <= max_leaves) {
+        p.depth = op[1] - '0';
+        p.leaves = n;
+      }
+    }
+    positions.push_back(p);
+  }
+  return positions;
 }

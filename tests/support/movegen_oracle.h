@@ -55,6 +55,15 @@ int slow_exchange(const board& b, int s, int victim_value, uint64_t excluded, in
 // "" when the incremental fields match a recount, else the first mismatch.
 std::string recount_fault(const board& b);
 
+// A position of a perft suite in suites/ with its deepest count of at most
+// the leaves asked for (depth 0 when none is that small).
+struct suite_position {
+  std::string fen;
+  int depth;
+  uint64_t leaves;
+};
+std::vector<suite_position> perft_suite(const char* file, uint64_t max_leaves);
+
 // Packs from, to, piece and move_type for comparisons.
 inline uint32_t move_key(const move& m) {
   return uint32_t(uint8_t(m.from_square)) | uint32_t(uint8_t(m.to_square)) << 8 |
