@@ -19,8 +19,10 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "board/attacks.h"
+#include "board/count.h"
 #include "board/fen.h"
 #include "board/legal.h"
+#include "board/makemove.h"
 #include "board/notation.h"
 #include "board/tables.h"
 #include "game/book.h"
@@ -167,9 +169,13 @@ std::string shown(const std::string& text) {
   return s;
 }
 
-std::string move_text(const move& m) {
+// UCI_Chess960: castling goes out as the king taking its own rook (e1h1).
+int chess960_option = 0;
+
+// The text of a move made from b (or from another position of its game).
+std::string move_text(const board* b, const move& m) {
   char text[8];
-  move_to_text(&m, text);
+  protocol_move_text(b, &m, chess960_option ? CASTLE_KING_TAKES_ROOK : CASTLE_KING_STEP, text);
   return text;
 }
 
@@ -259,6 +265,7 @@ void identify() {
   send("option name Move Overhead type spin default 0 min 0 max %d", MOVE_OVERHEAD_MAX);
   send("option name MultiPV type spin default 1 min 1 max %d", MULTI_PV_MAX);
   send("option name UCI_AnalyseMode type check default false");
+  send("option name UCI_Chess960 type check default false");
   send("option name UCI_LimitStrength type check default false");
   send("option name UCI_Elo type spin default %d min %d max %d", STRENGTH_TOP, STRENGTH_LOW,
        STRENGTH_TOP);
@@ -312,13 +319,16 @@ void setoption(const tokens& t) {
   const bool has_value = at < t.size();
   const std::string value = has_value ? joined(t, at + 1, t.size()) : "";
   const std::string id = lower(name);
-  if (id == "ponder" || id == "ownbook" || id == "uci_analysemode") {
+  if (id == "ponder" || id == "ownbook" || id == "uci_analysemode" || id == "uci_chess960") {
     int v = 0;
     if (!has_value || !read_check(value, &v)) {
       send("info string option %s takes true or false", shown(name).c_str());
       return;
     }
-    (id == "ponder" ? ponder_option : id == "ownbook" ? own_book : analyse_mode) = v;
+    (id == "ponder"            ? ponder_option
+     : id == "ownbook"         ? own_book
+     : id == "uci_analysemode" ? analyse_mode
+                               : chess960_option) = v;
   } else if (id == "multipv") {
     long long v = 0;
     if (!has_value || !read_number(value, &v) || v < 1 || v > MULTI_PV_MAX) {
@@ -434,15 +444,20 @@ std::string fen_text(const tokens& t, size_t from, size_t to, int* countdown) {
   if (f.size() < 5) f.push_back("0");
   if (f.size() < 6) f.push_back("1");
   char squares[64];
-  if (read_placement(f[0], squares) && f[2] != "-") {
+  // In Chess960 the set-up reads any right (X-FEN or Shredder-FEN) itself.
+  if (!chess960_option && read_placement(f[0], squares) && f[2] != "-") {
     std::string kept, dropped;
     for (char c : f[2]) {
-      const bool white = c == 'K' || c == 'Q';
+      const bool white = c >= 'A' && c <= 'Z';
+      const char lower = white ? static_cast<char>(c - 'A' + 'a') : c;
       const char king = white ? 'K' : 'k';
       const int row = white ? 7 : 0;
-      const int rook_file = c == 'K' || c == 'k' ? 7 : 0;
-      const bool right = c == 'K' || c == 'Q' || c == 'k' || c == 'q';
-      if (right && !(squares[row * 8 + 4] == king && squares[row * 8 + rook_file] == king - 'K' + 'R'))
+      // Standard chess knows only the corner rooks, by letter or by file.
+      const int rook_file = lower == 'k' || lower == 'h' ? 7 : 0;
+      const bool right = lower == 'k' || lower == 'q' || (lower >= 'a' && lower <= 'h');
+      const bool standard = lower == 'k' || lower == 'q' || lower == 'h' || lower == 'a';
+      if (right && !(standard && squares[row * 8 + 4] == king &&
+                     squares[row * 8 + rook_file] == king - 'K' + 'R'))
         dropped.push_back(c);
       else
         kept.push_back(c);
@@ -662,7 +677,7 @@ std::string pv_text(board* b, const move& first, int depth, move* predicted) {
   std::string s = " pv";
   for (int i = 0; i < n; i++) {
     s.push_back(' ');
-    s += move_text(line[i]);
+    s += move_text(b, line[i]);
   }
   if (predicted) *predicted = n >= 2 ? line[1] : move{};
   return s;
@@ -716,8 +731,8 @@ std::string think(const go_request& r, board* b) {
     move m{};
     book_move(b, in_book, &m);
     if (in_book) {
-      send("info string book move %s", move_text(m).c_str());
-      return "bestmove " + move_text(m);
+      send("info string book move %s", move_text(b, m).c_str());
+      return "bestmove " + move_text(b, m);
     }
     book_open = 0;
     was_in_book = true;
@@ -762,8 +777,8 @@ std::string think(const go_request& r, board* b) {
     send_info(b, chosen, go.depth > 0, &predicted, go.lines > 1 ? 1 : 0, go.score);
   else
     pv_text(b, chosen, go.depth, &predicted);
-  std::string answer = "bestmove " + move_text(chosen);
-  if (predicted.from_square != predicted.to_square) answer += " ponder " + move_text(predicted);
+  std::string answer = "bestmove " + move_text(b, chosen);
+  if (predicted.from_square != predicted.to_square) answer += " ponder " + move_text(b, predicted);
   return answer;
 }
 
@@ -780,9 +795,45 @@ void release_answer() {
   send_answer(waiting_answer);
 }
 
+// "go perft N": each legal move with the positions N - 1 plies below it,
+// then their sum; the rules alone count (no repetition or fifty-move cut).
+constexpr int DEEPEST_GO_PERFT = 15;
+void perft_command(const tokens& t, board* b) {
+  long long depth = 0;
+  if (t.size() != 3 || !read_number(t[2], &depth) || depth < 1 || depth > DEEPEST_GO_PERFT) {
+    send("info string go perft takes a depth from 1 to %d", DEEPEST_GO_PERFT);
+    return;
+  }
+  if (position_refused) {
+    send("info string no position: the last position line was refused");
+    return;
+  }
+  if (in_check(b, 1 - b->side_to_move)) {
+    send("info string illegal position: the side not to move is in check");
+    return;
+  }
+  move moves[LEGAL_MOVES_MAX];
+  const int n = generate_legal_moves(b, moves);
+  uint64_t total = 0;
+  for (int i = 0; i < n; i++) {
+    fill_undo(b, &moves[i]);
+    make_move(b, &moves[i], 0);
+    const uint64_t leaves = leaf_count(b, static_cast<int>(depth) - 1);
+    unmake_move(b, &moves[i], 0);
+    send("%s: %llu", move_text(b, moves[i]).c_str(), static_cast<unsigned long long>(leaves));
+    total += leaves;
+  }
+  send("%s", "");
+  send("Nodes searched: %llu", static_cast<unsigned long long>(total));
+}
+
 void go_command(const tokens& t, board* b) {
   // A ponder search the interface did not confirm is undone.
   strength_restore_memory();
+  if (t.size() >= 2 && t[1] == "perft") {
+    perft_command(t, b);
+    return;
+  }
   const go_request r = read_go(t, b);
   set_clocks(r, b);
   go = go_progress{};
@@ -982,9 +1033,9 @@ namespace {
 
 }  // namespace
 
-void uci_root_move(const board*, int depth, const move& m, int number) {
+void uci_root_move(const board* b, int depth, const move& m, int number) {
   if (elapsed_since(go.start) < 1000) return;
-  send("info depth %d currmove %s currmovenumber %d", depth, move_text(m).c_str(), number);
+  send("info depth %d currmove %s currmovenumber %d", depth, move_text(b, m).c_str(), number);
 }
 
 void uci_depth_done(board* b, int depth, int score, const root_move_entry* list, int count) {

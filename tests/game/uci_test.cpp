@@ -62,6 +62,7 @@ class Uci : public ::testing::Test {
   }
   void TearDown() override {
     run("setoption name OwnBook value true");
+    run("setoption name UCI_Chess960 value false");
     uci_mode = 0;
     uci_output_fd = saved_fd_;
     fclose(out_);
@@ -136,6 +137,7 @@ TEST_F(Uci, UciAnswersIdOptionsAndUciok) {
             "option name Move Overhead type spin default 0 min 0 max 5000\n"
             "option name MultiPV type spin default 1 min 1 max 256\n"
             "option name UCI_AnalyseMode type check default false\n"
+            "option name UCI_Chess960 type check default false\n"
             "option name UCI_LimitStrength type check default false\n"
             "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
             "option name Skill Level type spin default 20 min 0 max 20\n"
@@ -732,6 +734,60 @@ TEST_F(Uci, PonderhitCountsThePonderedTime) {
   EXPECT_EQ(game_time_budget, budget + 2000);
   engine_clock_start = -1;
   EXPECT_EQ(run("ponderhit").rfind("bestmove ", 0), 0u);
+}
+
+// UCI_Chess960: rights in X-FEN and Shredder-FEN as the set-up reads them,
+// castling in and out as the king taking its own rook, on a standard-shaped
+// board too; without it only the corner rooks' rights are taken.
+TEST_F(Uci, Chess960PositionsAndCastling) {
+  EXPECT_EQ(run("position fen 1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1"),
+            "info string castling rights dropped (king or rook not at home): GBgb\n");
+  EXPECT_EQ(b_.castling[WHITE], 0);
+  // e1h1 is castling in standard chess too; it goes out as e1g1 there.
+  run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1");
+  EXPECT_TRUE(same_position(b_, game_board("r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 1")));
+  run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_NE(run("go depth 1 searchmoves e1h1").find("bestmove e1g1"), std::string::npos);
+
+  run("setoption name UCI_Chess960 value true");
+  // King and rook change places; the king goes to c8 past the b8 rook's target.
+  EXPECT_EQ(run("position fen 1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1 moves f1g1 f8b8"),
+            "");
+  EXPECT_TRUE(same_position(b_, game_board("2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 2 2")));
+  EXPECT_EQ(run("position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1 moves e1g1"), "");
+  EXPECT_TRUE(same_position(b_, game_board("1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b kq - 1 1")));
+  run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  std::string out = run("go depth 1 searchmoves e1a1");
+  EXPECT_NE(out.find("bestmove e1a1"), std::string::npos) << out;
+  out = run("go perft 1");
+  EXPECT_NE(out.find("\ne1a1: 1\ne1h1: 1\n\nNodes searched: 26\n"), std::string::npos) << out;
+  // The only mate: the king stays on g1, the rook goes to f1.
+  run("position fen 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1");
+  out = run("go depth 3");
+  EXPECT_NE(out.find("bestmove g1h1"), std::string::npos) << out;
+  run("setoption name UCI_Chess960 value false");
+}
+
+// go perft: each legal move with its count, a blank line, the sum.
+TEST_F(Uci, GoPerftListsTheMovesAndTheSum) {
+  run("setoption name UCI_Chess960 value true");
+  run("position fen 4k3/8/8/8/8/8/8/RK6 w A - 0 1");
+  EXPECT_EQ(run("go perft 1"),
+            "b1a2: 1\nb1b2: 1\nb1c2: 1\nb1c1: 1\na1a8: 1\na1a7: 1\na1a6: 1\na1a5: 1\n"
+            "a1a4: 1\na1a3: 1\na1a2: 1\nb1a1: 1\n\nNodes searched: 12\n");
+  const std::string out = run("go perft 3");
+  EXPECT_NE(out.find("\nb1a1: "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n\nNodes searched: 945\n"), std::string::npos) << out;
+  run("position startpos moves e2e4");
+  EXPECT_NE(run("go perft 4").find("\nNodes searched: 405385\n"), std::string::npos);
+  for (const char* line : {"go perft", "go perft 0", "go perft x", "go perft 16", "go perft 2 3"})
+    EXPECT_EQ(run(line), "info string go perft takes a depth from 1 to 15\n") << line;
+  run("position fen 7k/8/8/8/8/8/6q1/K6R w - - 0 1");
+  EXPECT_EQ(run("go perft 2"), "info string illegal position: the side not to move is in check\n");
+  // A line too long for the queue was a position line the engine could not read.
+  captured([] { uci_line_too_long(); });
+  take();
+  EXPECT_EQ(run("go perft 2"), "info string no position: the last position line was refused\n");
 }
 
 TEST_F(Uci, NothingToSearch) {

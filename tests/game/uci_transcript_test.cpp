@@ -26,6 +26,7 @@ const std::string UCI_ANSWER =
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name UCI_AnalyseMode type check default false\n"
+    "option name UCI_Chess960 type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 2000 min 1000 max 2000\n"
     "option name Skill Level type spin default 20 min 0 max 20\n"
