@@ -23,6 +23,8 @@
 #
 # PONDER=0 turns pondering off for both (xboard -xponder): a game then keeps one
 # core busy instead of two.
+# VARIANT=fischerandom plays Chess960: xboard draws a start position for each
+# game (-variant fischerandom; both engines must offer the variant).
 # SMP_CORES=N and HASH_MB=M give xboard -smpCores N and -defaultHashSize M:
 # it sends "cores N" and "memory M" to the engines that ask for them
 # (Quelmark over xboard; over UCI polyglot turns them into Threads and Hash).
@@ -114,6 +116,8 @@ smp=()
 [ -n "${HASH_MB:-}" ] && smp+=(-defaultHashSize "$HASH_MB")
 ponder=(-ponder)
 [ "${PONDER:-1}" = 0 ] && ponder=(-xponder)
+variant=()
+[ -n "${VARIANT:-}" ] && variant=(-variant "$VARIANT")
 
 rm -rf "$out" && mkdir -p "$out/quelmark" "$opponent_dir"
 [ "$opponent" = quelmark ] && cp "$book" "$opponent_dir/"
@@ -122,7 +126,7 @@ cd "$out"
 # A hang guard only: no game at these controls needs more than a few minutes.
 timeout $((games * 900)) xvfb-run -a /usr/games/xboard -noGUI -mg "$games" -sgf games.pgn \
   -fcp "$engine" -fd "$out/quelmark" "${protocol[@]}" "${first_options[@]}" -scp "$opponent_cmd" -sd "$opponent_dir" "${opponent_protocol[@]}" \
-  "${clock[@]}" "${smp[@]}" "${ponder[@]}" -pgnExtendedInfo true -showThinking true \
+  "${clock[@]}" "${smp[@]}" "${ponder[@]}" "${variant[@]}" -pgnExtendedInfo true -showThinking true \
   -debug -nameOfDebugFile xboard.debug -saveSettingsOnExit false -popupExitMessage false \
   -popupMoveErrors false -autoCallFlag true -matchPause 1000 -soundMove "" \
   > xboard.out 2>&1 || echo "xboard ended with status $?"

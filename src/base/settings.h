@@ -10,4 +10,5 @@ extern int max_depth;             // deepest iteration; also the perft limit
 extern int ponder_enabled;        // pondering and input polling during a search
 extern int engine_colour;         // colour the engine plays
 extern int post_enabled;          // thinking output of the search
+extern int xboard_chess960;       // xboard "variant fischerandom": castling goes out as O-O
 extern int game_history_size;     // capacity of game_history in entries

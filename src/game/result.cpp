@@ -143,7 +143,7 @@ bool take_back_moves(board* b, int count, int& in_book) {
 void record_move(board* b, move* m, const char* label, bool engine_move, bool show_position) {
   // 1.-5. Store, text, make, repetition entry.
   char text[8];
-  move_to_text(m, text);
+  protocol_move_text(b, m, xboard_mode && xboard_chess960 ? CASTLE_O_O : CASTLE_KING_STEP, text);
   store_game_move(b, m);
   // 6.-7. Announce.
   char logged[100];

@@ -312,7 +312,7 @@ void print_hint(board* b) {
   fill_undo(b, &m);
   if (!is_legal_move(&m, b)) return;
   char text[8];
-  move_to_text(&m, text);
+  protocol_move_text(b, &m, xboard_mode && xboard_chess960 ? CASTLE_O_O : CASTLE_KING_STEP, text);
   printf("Hint: %s\n", text);
 }
 

@@ -30,7 +30,8 @@ namespace {
 const char* setboard_argument(const char* line) { return strlen(line) >= 9 ? line + 9 : ""; }
 
 void new_game(board* b, int& game_started, int& in_book, int& ponder_done) {
-  // 1. Start position.
+  // 1. Start position; a variant is named after "new", so this is standard chess.
+  xboard_chess960 = 0;
   set_board_from_fen(b, START_FEN);
   start_game_record(b);
   clear_move_history();
@@ -307,7 +308,7 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
            STRENGTH_TOP);
     printf("feature option=\"MultiPV -spin 1 1 %d\"\n", MULTI_PV_MAX);
     printf("feature option=\"Clear Hash -button\"\n");
-    printf("feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"%s\" colors=1 "
+    printf("feature ping=1 setboard=1 variants=\"normal,fischerandom\" analyze=1 myname=\"%s\" colors=1 "
            "reuse=1 time=1 draw=1 sigint=0 sigterm=1 smp=1 memory=1 done=1\n",
            "Quelmark 0.80 ZQ");
   } else if (strncmp(line, "accepted", 8) == 0 || strncmp(line, "rejected", 8) == 0) {  // 6, 7
@@ -413,6 +414,12 @@ void xboard_command(char* line, board* b, int& game_started, int& in_book, int& 
     // Move now, with no search running: nothing to do.
   } else if (strncmp(line, "option ", 7) == 0) {
     xboard_option(line);
+  } else if (strncmp(line, "variant ", 8) == 0) {
+    // The position follows in setboard; the set-up reads either kind of FEN.
+    if (strcmp(line + 8, "fischerandom") == 0 || strcmp(line + 8, "normal") == 0)
+      xboard_chess960 = line[8] == 'f';
+    else
+      printf("Error (unsupported variant): %s\n", line);
   } else {  // 28
     // "usermove MOVE" is a move too.
     char* text = strncmp(line, "usermove ", 9) == 0 ? line + 9 : line;

@@ -27,7 +27,7 @@ const std::string FEATURES =
     "feature option=\"Strength -spin 2000 1000 2000\"\n"
     "feature option=\"MultiPV -spin 1 1 256\"\n"
     "feature option=\"Clear Hash -button\"\n"
-    "feature ping=1 setboard=1 variants=\"normal\" analyze=1 myname=\"Quelmark 0.80 ZQ\" "
+    "feature ping=1 setboard=1 variants=\"normal,fischerandom\" analyze=1 myname=\"Quelmark 0.80 ZQ\" "
     "colors=1 reuse=1 time=1 draw=1 sigint=0 sigterm=1 smp=1 memory=1 done=1\n";
 
 // Output after the start-up lines.
@@ -196,6 +196,31 @@ TEST_P(XboardGame, ForceModeRecordsMovesThenGoTakesOver) {
   ASSERT_EQ(moves.size(), 1u) << out;
   moves.insert(moves.begin(), {"e2e4", "e7e5"});
   EXPECT_TRUE(legal_game(START, moves));
+}
+
+// Fischer random: "variant fischerandom" after "new", then setboard with an
+// X-FEN or Shredder-FEN position; castling goes both ways as O-O and O-O-O.
+// The next "new" is standard chess again.
+TEST(XboardTranscript, FischerRandomCastlesAsOO) {
+  engine_session s;
+  // Castling (the king stays on g1, the rook goes to f1) is the only mate.
+  for (const char* line : {"xboard", "protover 2", "easy", "new", "variant fischerandom",
+                           "setboard 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1", "sd 3", "go"})
+    s.send(line);
+  ASSERT_NE(s.expect("\nmove O-O\n"), std::string::npos) << s.output();
+  for (const char* line : {"new", "variant fischerandom",
+                           "setboard 1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "force",
+                           "O-O", "O-O-O", "dumpa", "new", "force",
+                           "setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1",
+                           "variant crazyhouse", "quit"})
+    s.send(line);
+  EXPECT_EQ(s.finish(), 0);
+  const std::string out = after_start(s.output());
+  EXPECT_TRUE(contains(out, "Opponent's move: move O-O\nOpponent's move: move O-O-O\n")) << out;
+  EXPECT_TRUE(contains(out, "8 |   |   | k | r |   |   | r |   |\n")) << out;
+  EXPECT_TRUE(contains(out, "1 |   | R |   |   |   | R | K |   |\n")) << out;
+  EXPECT_TRUE(contains(out, "Opponent's move: move e1g1\n")) << out;
+  EXPECT_TRUE(contains(out, "Error (unsupported variant): variant crazyhouse\n")) << out;
 }
 
 TEST(XboardTranscript, ForceModeMovesForTheEngineSideAreNotAnnounced) {
