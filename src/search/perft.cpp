@@ -27,8 +27,28 @@ static_assert(offsetof(board, king_attack_on) == COMPARED, "the evaluation scrat
 
 // Quick equality over the compared fields and the padding between them,
 // which make and unmake never write; the detailed compare runs only when
-// this finds a difference, and it alone decides.
-inline bool same_board(const board* a, const board* b) { return std::memcmp(a, b, COMPARED) == 0; }
+// this finds a difference, and it alone decides. On x86-64 word by word,
+// which the compiler vectorises: the library's memcmp is a call that also
+// orders its answer. The 32-bit program has no vector registers to spare.
+static_assert(sizeof(void*) < 8 || COMPARED % 16 == 0, "the compared fields end on a pair of words");
+inline bool same_board(const board* a, const board* b) {
+  if constexpr (sizeof(void*) >= 8) {
+    using pair = uint64_t __attribute__((vector_size(16)));
+    const char* x = reinterpret_cast<const char*>(a);
+    const char* y = reinterpret_cast<const char*>(b);
+    pair diff = {0, 0};
+#pragma GCC unroll 32
+    for (size_t i = 0; i < COMPARED; i += sizeof(pair)) {
+      pair u, v;
+      std::memcpy(&u, x + i, sizeof u);
+      std::memcpy(&v, y + i, sizeof v);
+      diff |= u ^ v;
+    }
+    return (diff[0] | diff[1]) == 0;
+  } else {
+    return std::memcmp(a, b, COMPARED) == 0;
+  }
+}
 
 // Starts loading the table entries a probe of key reads: the nodes just above
 // the leaves are bound by memory latency, not by work. x86-64 has the
@@ -36,15 +56,20 @@ inline bool same_board(const board* a, const board* b) { return std::memcmp(a, b
 // SSE, which brought it, so there an ordinary load of the line does the job.
 // The processor runs on while that load is on the way but cannot retire past
 // it, so callers ask for the entries of several moves at once.
+// A refutation entry of 24 bytes may run into the next cache line: its
+// last byte is asked for too.
 inline void fetch_entries(uint64_t key) {
   const void* t = &hash_detail::transposition_slot(key);
-  const void* r = &hash_detail::refutation_slot_of(key);
+  const char* r = reinterpret_cast<const char*>(&hash_detail::refutation_slot_of(key));
+  const char* r_end = r + sizeof(refutation_slot) - 1;
   if constexpr (HAS_PREFETCH) {
     __builtin_prefetch(t);
     __builtin_prefetch(r);
+    __builtin_prefetch(r_end);
   } else {
     static_cast<void>(*static_cast<const volatile char*>(t));
-    static_cast<void>(*static_cast<const volatile char*>(r));
+    static_cast<void>(*reinterpret_cast<const volatile char*>(r));
+    static_cast<void>(*reinterpret_cast<const volatile char*>(r_end));
   }
 }
 
@@ -134,6 +159,20 @@ inline bool node_entry(board* b, int* alpha, int* beta, int depth, int ply, node
   return false;
 }
 
+// A node just above the leaves whose countdown is at least this has leaves
+// that no cut-off reaches: their countdown is 93 or more, so the fifty-move
+// rule is far, and at most seven plies have passed since the last capture,
+// pawn move or set-up, too few for a third occurrence (two full cycles).
+constexpr int PLAIN_LEAVES_COUNTDOWN = 94;
+
+// Such a leaf: counted unless the move that led here left a king en prise,
+// without the probe, the store and the repetition entry a leaf makes.
+inline int plain_leaf(board* b) {
+  if (can_take_king(b)) return KING_CAPTURE_SCORE;
+  thread_state.nodes_searched += 1;
+  return 0;
+}
+
 // 6. A leaf.
 inline int perft_leaf(board* b, int alpha, int beta, int ply) {
   node_probe np;
@@ -175,6 +214,8 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
   // Every unmake must give this board back.
   board saved;
   std::memcpy(&saved, b, COMPARED);
+  // The moves of these leaves are still made, tested, unmade and compared.
+  const bool plain = depth == 1 && b->fifty_move_countdown >= PLAIN_LEAVES_COUNTDOWN;
 
   auto pick = [&](move* out) {
     return pick_move(b, &picker, np.bits, np.refutation_move, np.hash_move, killer, out, check, depth) != 0;
@@ -187,13 +228,14 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
       if (v > 0) {
         mv.move_type =
             static_cast<uint8_t>((mv.move_type & ~PROMOTION_MASK) | UNDER_PROMOTIONS[v - 1]);
-        fetch_entries(hash_key_after(b, &mv));
+        if (!plain) fetch_entries(hash_key_after(b, &mv));
       }
 
       // 7.1 Make, search, unmake.
       make_move(b, &mv, depth);
-      const int s = depth == 1 ? -perft_leaf(b, -beta, -alpha, ply + 1)
-                               : -perft_search(b, -beta, -alpha, depth - 1, ply + 1);
+      const int s = plain        ? -plain_leaf(b)
+                    : depth == 1 ? -perft_leaf(b, -beta, -alpha, ply + 1)
+                                 : -perft_search(b, -beta, -alpha, depth - 1, ply + 1);
       unmake_move(b, &mv, depth);
 
       // 7.2 The board must be exactly as before.
@@ -224,7 +266,9 @@ int perft_search(board* b, int alpha, int beta, int depth, int ply) {
   };
 
   move mv;
-  if (depth > 1) {
+  if (plain) {
+    while (pick(&mv)) search_move(mv);
+  } else if (depth > 1) {
     while (pick(&mv)) {
       fetch_entries(hash_key_after(b, &mv));
       search_move(mv);

@@ -215,7 +215,8 @@ TEST(Perft, StatisticsOfTheRun) {
   perft(&b, 3);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(counter_value(thread_state.nodes_searched), 8902);
-  EXPECT_GE(thread_state.hash_probes, 20u + 400u + 8902u);  // every node probes once
+  // Every node probes once, but leaves no cut-off can reach (here all).
+  EXPECT_EQ(thread_state.hash_probes, 20u + 400u);
 }
 
 // The node loop of perft written the plain way: one move at a time, a board
@@ -224,8 +225,15 @@ TEST(Perft, StatisticsOfTheRun) {
 // the statistics exactly as this loop does.
 constexpr uint8_t UNDER_PROMOTIONS[3] = {PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT};
 
-int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
+// plain: a leaf below a node whose countdown is 94 or more, which no
+// repetition or fifty-move cut can reach; it is only tested and counted.
+int sequential_node(board* b, int alpha, int beta, int depth, int ply, bool plain = false) {
   const int side = b->side_to_move;
+  if (plain) {
+    if (in_check(b, 1 - side)) return KING_CAPTURE_SCORE;
+    thread_state.nodes_searched += 1;
+    return 0;
+  }
   const int check = in_check(b, side) ? 1 : 0;
   if (check_repetition(b)) return 0;
   thread_state.hash_probes += 1;
@@ -274,7 +282,8 @@ int sequential_node(board* b, int alpha, int beta, int depth, int ply) {
       if (v > 0) mv.move_type = static_cast<uint8_t>((mv.move_type & ~PROMOTION_MASK) | UNDER_PROMOTIONS[v - 1]);
       const board saved = *b;
       make_move(b, &mv, depth);
-      const int s = -sequential_node(b, -beta, -alpha, depth - 1, ply + 1);
+      const int s = -sequential_node(b, -beta, -alpha, depth - 1, ply + 1,
+                                     depth == 1 && saved.fifty_move_countdown >= 94);
       unmake_move(b, &mv, depth);
       EXPECT_EQ(board_compare(&saved, b), 0);
       if (s == KING_CAPTURE_SCORE || s == -KING_CAPTURE_SCORE) continue;
