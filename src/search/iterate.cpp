@@ -139,7 +139,8 @@ void print_line(board* b, int depth, int score, const move& first, const pv_line
 }
 
 // The thinking lines of a completed depth: the best `lines` root moves, best
-// first (equal scores in list order), each with its own score.
+// first (equal scores in list order), each with its own score. An interface
+// records the last line it got with the move, so that is the one noted.
 void print_thinking_lines(int depth, const std::vector<root_move_entry>& list, int lines, board* b) {
   std::vector<int> order;
   for (int i = 0; i < static_cast<int>(list.size()); i++)
@@ -149,10 +150,8 @@ void print_thinking_lines(int depth, const std::vector<root_move_entry>& list, i
   if (order.size() > static_cast<size_t>(lines)) order.resize(static_cast<size_t>(lines));
   for (size_t k = 0; k < order.size(); k++) {
     const move m = root_move(b, list[order[k]]);
-    if (k == 0) {
-      shown_depth = depth;
-      shown_first = m;
-    }
+    shown_depth = depth;
+    shown_first = m;
     print_line(b, depth, list[order[k]].score, m, nullptr);
   }
 }

@@ -59,7 +59,8 @@ void aspiration_widen(aspiration_window* w, int new_state, int score);
 void aspiration_next_depth(aspiration_window* w, int score);
 
 // Before the engine plays m (xboard, console): when the last thinking line of
-// the search began with another move (a tie-break or a weakened level chose),
+// the search began with another move (a tie-break or a weakened level chose,
+// or it was not line 1 of several),
 // a thinking line of the same depth for m, with m's score, so that what the
 // interface records belongs to the move played.
 void print_final_thinking_line(board* b, const move& m);

@@ -943,6 +943,11 @@ TEST(XboardTranscript, MultiPvLinesAndClearHash) {
     }
     EXPECT_EQ(firsts.size(), 3u) << out;
   }
+  // The interface records the last line with the move: it is the move played's.
+  ASSERT_GT(before_move[0], 0u);
+  const thinking& last = lines[before_move[0] - 1];
+  ASSERT_FALSE(last.line.empty());
+  EXPECT_EQ(last.line[0], announced(out)[0]) << out;
 }
 
 // "bk": the book's moves of the game's position with their share of the
