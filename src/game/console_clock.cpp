@@ -91,12 +91,17 @@ int flagged_colour(const board* b) {
   return -1;
 }
 
+void clock_text(int ms, char* text, int size) {
+  const int seconds = (std::max(0, ms) + 999) / 1000;
+  snprintf(text, static_cast<size_t>(size), "%d:%02d", seconds / 60, seconds % 60);
+}
+
 void show_clocks() {
   if (console_control.move_ms > 0) return;
-  const int white = clock_left(WHITE);
-  const int black = clock_left(BLACK);
-  printf("White: %d:%02d, Black: %d:%02d\n", white / 60000, white / 1000 % 60, black / 60000,
-         black / 1000 % 60);
+  char white[16], black[16];
+  clock_text(clock_left(WHITE), white, sizeof white);
+  clock_text(clock_left(BLACK), black, sizeof black);
+  printf("White: %s, Black: %s\n", white, black);
 }
 
 void control_text(const time_control& c, char* text, int size) {
@@ -105,8 +110,8 @@ void control_text(const time_control& c, char* text, int size) {
     snprintf(text, n, "%g s a move", c.move_ms / 1000.0);
     return;
   }
-  char base[32];
-  snprintf(base, sizeof base, "%d:%02d", c.base_ms / 60000, c.base_ms / 1000 % 60);
+  char base[16];
+  clock_text(c.base_ms, base, sizeof base);
   char inc[32] = "";
   if (c.increment_ms > 0) snprintf(inc, sizeof inc, " + %g s a move", c.increment_ms / 1000.0);
   if (c.moves > 0)

@@ -30,6 +30,9 @@ void clocks_back_to(const board* b);
 // The colour whose clock has run out in a game with clocks (the side to move
 // first), or -1.
 int flagged_colour(const board* b);
+// A clock reading as "m:ss", the seconds rounded up: 0:00 only once the
+// time is gone.
+void clock_text(int ms, char* text, int size);
 // The clock line after a move at the console: "White: 4:57, Black: 5:00"
 // (nothing under a fixed time a move).
 void show_clocks();

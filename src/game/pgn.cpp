@@ -85,13 +85,11 @@ bool write_pgn(FILE* f, board* b) {
     board position = game_history[i].position;
     const bool white = position.side_to_move == WHITE;
     const int number = position.half_move_number / 2 + 1;
-    if (white)
-      text.word(std::to_string(number) + ".");
-    else if (i == first)
-      text.word(std::to_string(number) + "...");
+    // A move number stays on the line of its move.
+    std::string word = white ? std::to_string(number) + ". " : i == first ? std::to_string(number) + "... " : "";
     char san[SAN_TEXT_SIZE];
     move_to_san(&position, game_history[i].move, san);
-    text.word(san);
+    text.word(word + san);
   }
   if (!comment.empty()) text.word(comment);
   text.word(token);

@@ -137,9 +137,10 @@ void show_settings(const board* b, const loop_state& state) {
   if (console_control.move_ms > 0) {
     printf("Clocks    : none\n");
   } else {
-    const int white = clock_left(WHITE), black = clock_left(BLACK);
-    printf("Clocks    : White %d:%02d, Black %d:%02d\n", white / 60000, white / 1000 % 60,
-           black / 60000, black / 1000 % 60);
+    char white[16], black[16];
+    clock_text(clock_left(WHITE), white, sizeof white);
+    clock_text(clock_left(BLACK), black, sizeof black);
+    printf("Clocks    : White %s, Black %s\n", white, black);
   }
   if (!state.game_started) printf("\nGame not started.\n");
 }

@@ -15,10 +15,12 @@
 
 namespace {
 
+// The clock line, the seconds rounded up as the program shows them.
 std::string clocks(int white_ms, int black_ms) {
+  const int white = (white_ms + 999) / 1000, black = (black_ms + 999) / 1000;
   char text[64];
-  snprintf(text, sizeof text, "White: %d:%02d, Black: %d:%02d\n", white_ms / 60000,
-           white_ms / 1000 % 60, black_ms / 60000, black_ms / 1000 % 60);
+  snprintf(text, sizeof text, "White: %d:%02d, Black: %d:%02d\n", white / 60, white % 60,
+           black / 60, black % 60);
   return text;
 }
 
@@ -253,13 +255,13 @@ TEST(ConsoleClock, PlayChargesTheSideThatMoves) {
   size_t at = s.expect("time per move: 2.00s\n");
   ASSERT_NE(at, std::string::npos) << s.output();
   s.set_clock(2500);
-  at = s.expect("White: 4:57, Black: 5:00\nengine's move: move ", at);
+  at = s.expect("White: 4:58, Black: 5:00\nengine's move: move ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   s.send("play -t 3");
   at = s.expect("time per move: 3.00s\n", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   s.set_clock(6000);
-  at = s.expect("White: 4:57, Black: 4:56\nengine's move: move ", at);
+  at = s.expect("White: 4:58, Black: 4:57\nengine's move: move ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
