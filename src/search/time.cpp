@@ -208,16 +208,16 @@ void allocate_time(const board* b, int mode, int left_book) {
           if (old > used + 10000) {
             const int add = static_cast<int>(static_cast<double>(old - used) / 5);
             t += add;
-            std::printf("Increasing with %d\n", add);
+            if (announce_budget) std::printf("Increasing with %d\n", add);
           } else {
             t += old - used;
-            std::printf("increasing with %d\n", static_cast<int>(old - used));
+            if (announce_budget) std::printf("increasing with %d\n", static_cast<int>(old - used));
           }
         }
       } else {
         game_time_budget += t;
         if (used < old && !low_clock) {
-          std::printf("increasing with %d\n", static_cast<int>(old - used));
+          if (announce_budget) std::printf("increasing with %d\n", static_cast<int>(old - used));
           t += old - used;
         }
       }

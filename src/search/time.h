@@ -81,8 +81,9 @@ void set_engine_time(int ms);
 extern int own_move_time;
 
 // Sets time_per_move and max_time for a search in mode 1, 2 or 3 and prints
-// the budget (unless announce_budget is clear: a console ponder search started
-// again after a command); an analysis (mode 4) gets no budget and prints nothing.
+// the budget and the saved time it adds (unless announce_budget is clear: a
+// console ponder search started again after a command); an analysis (mode 4)
+// gets no budget and prints nothing.
 extern int announce_budget;
 void allocate_time(const board* b, int mode, int left_book);
 

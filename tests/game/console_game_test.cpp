@@ -427,19 +427,25 @@ TEST(ConsoleGame, MovesAsPeopleTypeThem) {
 // pondering goes on silently, on the same prediction.
 TEST(ConsoleGame, AQuietPromptWhileTheEnginePonders) {
   engine_session s("", true, true);
-  s.send("st 1");
+  s.send("level 0 5 2");  // an increment: the saved time is announced with the budget
   s.send("new");
   size_t at = s.expect(BOARD_FOOT);
   ASSERT_NE(at, std::string::npos) << s.output();
   s.send("e2e4");
-  at = s.expect("time per move: 1.00s\n", at);
+  at = s.expect("time per move: ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
-  s.set_clock(1500);
+  s.set_clock(5000);  // past half the budget: no new depth, and time saved
   at = s.expect("time for finding move to ponder: ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
-  s.set_clock(1700);
-  at = s.expect("time to ponder move: 1.00s\n>", at);
+  s.set_clock(6500);
+  at = s.expect("increasing with ", at);
   ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time to ponder move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("\n", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  ASSERT_NE(s.expect(">", at), std::string::npos) << s.output();
+  EXPECT_EQ(s.output().substr(at, 1), ">") << s.output();  // the prompt after the lines
   const std::string guess = move_after(s.output(), "predicted opponent move: move ", 0);
   for (const char* line : {"show", "set", "Qb5", "", "hist"}) s.send(line);
   at = s.expect("1. e2e4 ", at);
@@ -453,7 +459,7 @@ TEST(ConsoleGame, AQuietPromptWhileTheEnginePonders) {
   EXPECT_EQ(s.finish(), 0);
   const std::string out = s.output();
   for (const char* once : {"time for finding move to ponder: ", "predicted opponent move: ",
-                           "time to ponder move: "})
+                           "increasing with ", "time to ponder move: "})
     EXPECT_EQ(count_of(out, once), 1u) << once << out;
   EXPECT_EQ(count_of(out, ">>"), 0u) << out;
   EXPECT_EQ(count_of(out, ">time"), 0u) << out;
