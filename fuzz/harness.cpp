@@ -191,9 +191,23 @@ bool harness_board_ok(const board* b, bool fresh) {
   if (b->passant < 0 || b->passant > 63 || b->side_to_move < WHITE || b->side_to_move > BLACK)
     return false;
   if (fresh) {
-    if (b->castling[WHITE] > 3 || b->castling[BLACK] > 3) return false;
-    key ^= zobrist_castle[WHITE][b->castling[WHITE]] ^ zobrist_castle[BLACK][b->castling[BLACK]] ^
-           zobrist_passant[b->passant];
+    for (int c = WHITE; c <= BLACK; c++) {
+      if (b->castling[c] > 3) return false;
+      key ^= zobrist_castle[c][b->castling[c]];
+      // Each right names a rook of its colour on the back rank, on its side
+      // of the king; one off the corner files adds its file's key.
+      const int king = __builtin_ctzll(b->piece[c][KING]);
+      for (int wing = QUEEN_SIDE; wing <= KING_SIDE; wing++) {
+        if (!(b->castling[c] & (wing == KING_SIDE ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE))) continue;
+        const int rook = b->castle_rook[c][wing];
+        if (rook < 0 || rook > 63 || !((b->piece[c][ROOK] >> rook) & 1) || rook / 8 != king / 8 ||
+            king / 8 != (c == WHITE ? 7 : 0) ||
+            (wing == KING_SIDE) != (rook % 8 > king % 8))
+          return false;
+        key ^= zobrist_castle_file[c][wing][rook % 8];
+      }
+    }
+    key ^= zobrist_passant[b->passant];
     if (b->hash_key != key || b->pawn_hash_key != pawn_key) return false;
   }
   return true;
