@@ -196,16 +196,30 @@ int count_legal_moves(const board* b) {
   return t.n;
 }
 
+namespace {
+
+// The positions depth - 1 plies below the move, made and taken back.
+inline uint64_t leaves_after(board* b, move* m, int depth) {
+  fill_undo(b, m);
+  make_move(b, m, 0);
+  const uint64_t leaves = leaf_count(b, depth - 1);
+  unmake_move(b, m, 0);
+  return leaves;
+}
+
+}  // namespace
+
 uint64_t leaf_count(board* b, int depth) {
   if (depth <= 1) return depth == 1 ? static_cast<uint64_t>(count_legal_moves(b)) : 1;
   move moves[LEGAL_MOVES_MAX];
   const int n = generate_legal_moves(b, moves);
   uint64_t leaves = 0;
-  for (int i = 0; i < n; i++) {
-    fill_undo(b, &moves[i]);
-    make_move(b, &moves[i], 0);
-    leaves += leaf_count(b, depth - 1);
-    unmake_move(b, &moves[i], 0);
-  }
+  for (int i = 0; i < n; i++) leaves += leaves_after(b, &moves[i], depth);
   return leaves;
+}
+
+int leaf_count_by_move(board* b, int depth, move* moves, uint64_t* leaves) {
+  const int n = generate_legal_moves(b, moves);
+  for (int i = 0; i < n; i++) leaves[i] = leaves_after(b, &moves[i], depth);
+  return n;
 }

@@ -22,3 +22,8 @@ int count_legal_moves(const board* b);
 // Positions depth plies below b (depth 0: 1), by the rules alone: no
 // repetition or fifty-move cut-off. The board is as before afterwards.
 uint64_t leaf_count(board* b, int depth);
+
+// The legal moves of b into moves (LEGAL_MOVES_MAX entries) and the
+// positions depth - 1 plies below each into leaves (depth >= 1); answers how
+// many moves. What "go perft" prints.
+int leaf_count_by_move(board* b, int depth, move* moves, uint64_t* leaves);

@@ -22,7 +22,6 @@
 #include "board/count.h"
 #include "board/fen.h"
 #include "board/legal.h"
-#include "board/makemove.h"
 #include "board/notation.h"
 #include "board/tables.h"
 #include "game/book.h"
@@ -813,15 +812,12 @@ void perft_command(const tokens& t, board* b) {
     return;
   }
   move moves[LEGAL_MOVES_MAX];
-  const int n = generate_legal_moves(b, moves);
+  uint64_t leaves[LEGAL_MOVES_MAX];
+  const int n = leaf_count_by_move(b, static_cast<int>(depth), moves, leaves);
   uint64_t total = 0;
   for (int i = 0; i < n; i++) {
-    fill_undo(b, &moves[i]);
-    make_move(b, &moves[i], 0);
-    const uint64_t leaves = leaf_count(b, static_cast<int>(depth) - 1);
-    unmake_move(b, &moves[i], 0);
-    send("%s: %llu", move_text(b, moves[i]).c_str(), static_cast<unsigned long long>(leaves));
-    total += leaves;
+    send("%s: %llu", move_text(b, moves[i]).c_str(), static_cast<unsigned long long>(leaves[i]));
+    total += leaves[i];
   }
   send("%s", "");
   send("Nodes searched: %llu", static_cast<unsigned long long>(total));
