@@ -20,10 +20,10 @@
 
 namespace {
 
-// board_compare looks at every field up to the end of boardarr; the
-// evaluation scratch follows.
-constexpr size_t COMPARED = offsetof(board, boardarr) + 64;
-static_assert(offsetof(board, king_attack_on) == COMPARED, "the evaluation scratch ends the record");
+// board_compare looks at every field up to the castling rooks and their
+// flag; the evaluation scratch follows.
+constexpr size_t COMPARED = offsetof(board, king_attack_on);
+static_assert(offsetof(board, castle_960) < COMPARED, "the evaluation scratch ends the record");
 
 // Quick equality over the compared fields and the padding between them,
 // which make and unmake never write; the detailed compare runs only when
