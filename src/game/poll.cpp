@@ -77,6 +77,9 @@ void opponent_move(const move& m) {
       }
       printf("Opponent played predicted move.\n");
       take_line();
+      // The search took the person's line, not the loop: its prompt is owed
+      // here, and comes once the engine has moved and said what it says.
+      if (!xboard_mode) prompt_owed();
       prediction_hit = 1;
       search_state = (search_state & ~(SEARCH_PONDERING | SEARCH_FINDING_PONDER_MOVE)) |
                      SEARCH_THINKING;

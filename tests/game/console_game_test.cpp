@@ -455,15 +455,31 @@ TEST(ConsoleGame, AQuietPromptWhileTheEnginePonders) {
   s.send(guess);
   at = s.expect("Opponent played predicted move.\n", at);
   ASSERT_NE(at, std::string::npos) << s.output();
+  const size_t hit = at;
+  // The search took that line: its prompt comes after the engine's move and
+  // the lines of the next pondering, as for any other line.
+  s.set_clock(60000);
+  at = s.expect("engine's move (successfully pondered): ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("time for finding move to ponder: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  s.set_clock(70000);
+  at = s.expect("time to ponder move: ", at);
+  ASSERT_NE(at, std::string::npos) << s.output();
+  at = s.expect("\n", at);
+  ASSERT_NE(s.expect(">", at), std::string::npos) << s.output();
+  EXPECT_EQ(s.output().substr(at, 1), ">") << s.output();
   s.send("quit");
   EXPECT_EQ(s.finish(), 0);
   const std::string out = s.output();
+  const std::string before = out.substr(0, hit);
   for (const char* once : {"time for finding move to ponder: ", "predicted opponent move: ",
                            "increasing with ", "time to ponder move: "})
-    EXPECT_EQ(count_of(out, once), 1u) << once << out;
+    EXPECT_EQ(count_of(before, once), 1u) << once << out;
   EXPECT_EQ(count_of(out, ">>"), 0u) << out;
   EXPECT_EQ(count_of(out, ">time"), 0u) << out;
-  EXPECT_LE(count_of(out, ">"), 10u) << out;  // nine lines and the start
+  EXPECT_LE(count_of(before, ">"), 9u) << out;  // eight lines and the start
+  EXPECT_LE(count_of(out, ">"), 11u) << out;     // the move and quit
 }
 
 // "post" shows the engine's own thinking at each depth as a person reads it:
