@@ -172,17 +172,15 @@ void command_loop() {
       console_command(line_buffer, &game_board, state);
     }
 
-    // 7. Prompt, unless the line switched to xboard or UCI mode; when the
-    // engine is about to move or ponder, only once it has said what it says.
-    if (console()) {
+    // 7. Prompt, unless the line switched to xboard or UCI mode or ended the
+    // run (nothing more is read); when the engine is about to move or ponder,
+    // only once it has said what it says.
+    if (console() && state.loop_running) {
       prompt_owed();
       if (!engine_to_move(state, game_board) && !ponder_wanted(state, game_board))
         show_owed_prompt();
     }
   }
-  // The last prompt, after "quit" as after every line.
-  if (console()) show_owed_prompt();
-
   end_search_threads();
   free_killer_table();
   free_game_record();

@@ -69,8 +69,8 @@ TEST_F(Transcript, StartShowSetboardQuit) {
   // A refused set-up still shows the (unchanged) board; nothing after "quit" is read.
   EXPECT_EQ(r.out, startup_text() + "Illegal position.\n" +
                        "Placement field: White needs exactly one king.\n" + start + start + e4 + e4 + goodbye);
-  // One prompt at start and one after every line, "quit" included.
-  EXPECT_EQ(r.err, std::string(6, '>'));
+  // One prompt at start and one after every line but "quit": nothing more is read.
+  EXPECT_EQ(r.err, std::string(5, '>'));
   EXPECT_EQ(r.status, 0);
 }
 
