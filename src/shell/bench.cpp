@@ -216,8 +216,9 @@ void bench_reset() {
   engine_clock_start = opponent_clock_start = -1;
 }
 
-int64_t bench_position_nodes(const char* fen, int depth, double* seconds) {
+int64_t bench_position_nodes(const char* fen, int depth, double* seconds, int lines) {
   bench_reset();
+  multi_pv = lines;
   board b;
   memset(&b, 0, sizeof b);
   if (!set_board_from_fen(&b, fen)) return -1;
@@ -234,6 +235,7 @@ int64_t bench_position_nodes(const char* fen, int depth, double* seconds) {
   const int64_t nodes = nodes_all_threads();
   free_root_move_list(list);
   set_clock_source(nullptr);
+  multi_pv = 1;
   return nodes;
 }
 

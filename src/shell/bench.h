@@ -47,9 +47,10 @@ inline constexpr const char* BENCH_POSITIONS[] = {
 // of what ran before it. Allocates what is missing.
 void bench_reset();
 
-// Nodes of a search of fen to depth after bench_reset; -1 for a FEN that does
-// not set up. seconds, when given, receives the time of the search alone.
-int64_t bench_position_nodes(const char* fen, int depth, double* seconds = nullptr);
+// Nodes of a search of fen to depth after bench_reset, with lines principal
+// variations; -1 for a FEN that does not set up. seconds, when given,
+// receives the time of the search alone.
+int64_t bench_position_nodes(const char* fen, int depth, double* seconds = nullptr, int lines = 1);
 
 // The depth of "bench [depth]" from the text after the word: BENCH_DEPTH for
 // none; false for anything but one whole number from 1 to max_depth.

@@ -7,6 +7,10 @@
 namespace {
 
 constexpr int64_t SIGNATURE = 1784752;
+// The same positions and depth with three lines: the lines after the first
+// are searched differently (full window, exact scores), which the count above
+// never sees.
+constexpr int64_t SIGNATURE_MULTI_PV = 3324523;
 
 TEST(Signature, FixedDepthNodeCountsRepeat) {
   int64_t total = 0;
@@ -25,6 +29,16 @@ TEST(Signature, FixedDepthNodeCountsRepeat) {
   const int64_t twice = root_signature::position_nodes(root_signature::POSITIONS[2], root_signature::DEPTH);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(once, twice);
+}
+
+TEST(Signature, MultiPvNodeCountsRepeat) {
+  int64_t total = 0;
+  for (const char* fen : root_signature::POSITIONS) {
+    testing::internal::CaptureStdout();
+    total += root_signature::position_nodes(fen, root_signature::DEPTH, nullptr, 3);
+    testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(total, SIGNATURE_MULTI_PV) << "search behaviour with several lines changed";
 }
 
 }  // namespace

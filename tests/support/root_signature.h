@@ -30,10 +30,11 @@ constexpr int POSITION_COUNT = BENCH_POSITION_COUNT;
 
 inline void reset_engine() { bench_reset(); }
 
-// Nodes of a search of fen to depth; -1 for a FEN that does not set up.
-// seconds, when given, receives the time of the search alone.
-inline int64_t position_nodes(const char* fen, int depth, double* seconds = nullptr) {
-  return bench_position_nodes(fen, depth, seconds);
+// Nodes of a search of fen to depth with lines principal variations; -1 for
+// a FEN that does not set up. seconds, when given, receives the time of the
+// search alone.
+inline int64_t position_nodes(const char* fen, int depth, double* seconds = nullptr, int lines = 1) {
+  return bench_position_nodes(fen, depth, seconds, lines);
 }
 
 }  // namespace root_signature
