@@ -20,7 +20,7 @@ namespace {
 struct bench_case {
   const char* fen;
   int depth;
-  int expected;
+  uint64_t expected;
 };
 
 const bench_case CASES[] = {
@@ -30,13 +30,7 @@ const bench_case CASES[] = {
 };
 
 // The bulk counter, as "go perft" runs it.
-struct fast_case {
-  const char* fen;
-  int depth;
-  uint64_t expected;
-};
-
-const fast_case FAST_CASES[] = {
+const bench_case FAST_CASES[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690},
     {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 5, 8146062},
@@ -63,8 +57,9 @@ int main(int argc, char** argv) {
       const int nodes = perft(&b, c.depth);
       const double s =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (nodes != c.expected) {
-        printf("WRONG COUNT %d (expected %d) for %s\n", nodes, c.expected, c.fen);
+      if (static_cast<uint64_t>(nodes) != c.expected) {
+        printf("WRONG COUNT %d (expected %llu) for %s\n", nodes,
+               static_cast<unsigned long long>(c.expected), c.fen);
         failures++;
       }
       const double rate = s > 0 ? nodes / s : 0;
@@ -73,7 +68,7 @@ int main(int argc, char** argv) {
     }
     printf("depth %d %s: best %.2f million leaves per second\n\n", c.depth, c.fen, best / 1e6);
   }
-  for (const fast_case& c : FAST_CASES) {
+  for (const bench_case& c : FAST_CASES) {
     double best = 0;
     for (int r = 0; r < rounds; r++) {
       board b{};
